@@ -1,0 +1,121 @@
+// The form and its controls.
+#include "platform/form.h"
+
+#include <stdexcept>
+
+#include "platform/runtime.h"
+
+namespace platform {
+
+void Label::changed(bool visible_change) const {
+  if (visible_change && form_ != nullptr && form_->inside_client(place_)) form_->invalidate();
+}
+
+void Label::Caption(std::string text) {
+  if (text == caption_) return;
+  caption_ = std::move(text);
+  changed(true);
+}
+
+void Label::ForeColor(Colour colour) {
+  if (colour == foreColor_) return;
+  foreColor_ = colour;
+  changed(!caption_.empty());
+}
+
+void Label::BackColor(Colour colour) {
+  if (colour == backColor_) return;
+  backColor_ = colour;
+  changed(backStyle_ == BackStyle::opaque);
+}
+
+void Shape::Left(Single twips) {
+  if (twips == place_.Left) return;
+  place_.Left = twips;
+  if (form_ != nullptr) form_->invalidate();
+}
+
+void Shape::Top(Single twips) {
+  if (twips == place_.Top) return;
+  place_.Top = twips;
+  if (form_ != nullptr) form_->invalidate();
+}
+
+void Timer::Enabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  due_.reset();
+  if (enabled_ && form_ != nullptr && form_->runtime_ != nullptr) {
+    form_->runtime_->schedule(*this);
+  }
+}
+
+void Form::design(const Design& design) {
+  design_ = design;
+  picture_ = design.Picture;
+}
+
+void Form::add(Label& label, Label::Design design) {
+  label.form_ = this;
+  label.place_ = design.place;
+  label.caption_ = std::move(design.Caption);
+  label.font_ = std::move(design.font);
+  label.backStyle_ = design.backStyle;
+  label.foreColor_ = design.ForeColor;
+  label.backColor_ = design.BackColor;
+  controls_.emplace_back(&label);
+}
+
+void Form::add(Shape& shape, Shape::Design design) {
+  shape.form_ = this;
+  shape.place_ = design.place;
+  controls_.emplace_back(&shape);
+}
+
+void Form::add(Image& image, Image::Design design) {
+  image.place_ = design.place;
+  image.picture_ = design.Picture;
+  image.visible_ = design.Visible;
+  image.stretch_ = design.Stretch;
+  controls_.emplace_back(&image);
+}
+
+void Form::add(Timer& timer, Timer::Design design) {
+  timer.form_ = this;
+  timer.interval_ = design.Interval;
+  timer.enabled_ = design.Enabled;
+  controls_.emplace_back(&timer);
+  timers_.push_back(&timer);
+}
+
+void Form::Picture(platform::Picture picture) {
+  if (picture == picture_) return;
+  picture_ = picture;
+  invalidate();
+}
+
+bool Form::inside_client(const Place& place) const {
+  return place.Left < static_cast<Single>(design_.ClientWidth) &&
+         place.Top < static_cast<Single>(design_.ClientHeight) && place.Left + place.Width > 0 &&
+         place.Top + place.Height > 0;
+}
+
+Runtime& Form::runtime() const {
+  if (runtime_ == nullptr) throw std::logic_error("the form has not been loaded by a runtime");
+  return *runtime_;
+}
+
+void Form::message_box(const std::string& text) {
+  runtime().message_box(text);
+}
+void Form::beep() {
+  runtime().beep();
+}
+void Form::end() {
+  runtime().end();
+}
+Single Form::rnd() {
+  return runtime().rnd();
+}
+
+}  // namespace platform

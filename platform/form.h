@@ -1,0 +1,214 @@
+// The form and its controls: labels, a shape, image holders and timers, with properties.
+//
+// A form is created in two steps: its design (ui/) adds every control with its design-time
+// properties, in the window's listing order, front to back; then the runtime delivers its
+// events. Places and sizes are in twips. A property write that changes nothing the player
+// can see (the same value again, a label outside the client area, the back colour of a
+// transparent label) asks for no repaint.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/picture.h"
+#include "platform/types.h"
+
+namespace platform {
+
+class Form;
+class Runtime;
+
+struct Font {
+  std::string Name = "MS Sans Serif";
+  Single Size = 8.25F;  // points
+  bool Bold = false;
+};
+
+enum class BackStyle { transparent = 0, opaque = 1 };
+
+// A place on the form, in twips from the client area's top-left corner.
+struct Place {
+  Single Left = 0;
+  Single Top = 0;
+  Single Width = 0;
+  Single Height = 0;
+};
+
+class Label {
+ public:
+  struct Design {
+    Place place;
+    std::string Caption;
+    Font font;
+    BackStyle backStyle = BackStyle::opaque;
+    Colour ForeColor = system_colour::button_text;
+    Colour BackColor = system_colour::button_face;
+  };
+
+  [[nodiscard]] const std::string& Caption() const { return caption_; }
+  void Caption(std::string text);
+  [[nodiscard]] Colour ForeColor() const { return foreColor_; }
+  void ForeColor(Colour colour);
+  [[nodiscard]] Colour BackColor() const { return backColor_; }
+  void BackColor(Colour colour);
+
+  [[nodiscard]] const Place& place() const { return place_; }
+  [[nodiscard]] const Font& font() const { return font_; }
+  [[nodiscard]] BackStyle backStyle() const { return backStyle_; }
+
+ private:
+  friend class Form;
+  void changed(bool visible_change) const;
+
+  Form* form_ = nullptr;
+  Place place_;
+  std::string caption_;
+  Font font_;
+  BackStyle backStyle_ = BackStyle::opaque;
+  Colour foreColor_ = system_colour::button_text;
+  Colour backColor_ = system_colour::button_face;
+};
+
+// A rectangle drawn as a one-pixel solid outline in the window-text colour, inside
+// transparent. Left and Top read back exactly what was written.
+class Shape {
+ public:
+  struct Design {
+    Place place;
+  };
+
+  [[nodiscard]] Single Left() const { return place_.Left; }
+  void Left(Single twips);
+  [[nodiscard]] Single Top() const { return place_.Top; }
+  void Top(Single twips);
+
+  [[nodiscard]] const Place& place() const { return place_; }
+  [[nodiscard]] Colour borderColor() const { return system_colour::window_text; }
+
+ private:
+  friend class Form;
+  Form* form_ = nullptr;
+  Place place_;
+};
+
+// An image holder. Hidden holders only carry a picture for others to read.
+class Image {
+ public:
+  struct Design {
+    Place place;
+    platform::Picture Picture;
+    bool Visible = true;
+    bool Stretch = false;
+  };
+
+  [[nodiscard]] platform::Picture Picture() const { return picture_; }
+
+  [[nodiscard]] const Place& place() const { return place_; }
+  [[nodiscard]] bool Visible() const { return visible_; }
+  [[nodiscard]] bool Stretch() const { return stretch_; }
+
+ private:
+  friend class Form;
+  Place place_;
+  platform::Picture picture_;
+  bool visible_ = true;
+  bool stretch_ = false;
+};
+
+// A timer ticks every Interval milliseconds while Enabled (never faster than the runtime's
+// finest spacing, see runtime.h). Enabling a timer that is already enabled leaves its
+// schedule unchanged.
+class Timer {
+ public:
+  struct Design {
+    int Interval = 0;  // milliseconds
+    bool Enabled = true;
+  };
+
+  [[nodiscard]] bool Enabled() const { return enabled_; }
+  void Enabled(bool enabled);
+  [[nodiscard]] int Interval() const { return interval_; }
+
+  std::function<void()> Tick;  // the tick handler
+
+ private:
+  friend class Form;
+  friend class Runtime;
+  Form* form_ = nullptr;
+  int interval_ = 0;
+  bool enabled_ = false;
+  std::optional<Milliseconds> due_;  // next tick, while scheduled
+};
+
+class Form {
+ public:
+  struct Design {
+    int ClientWidth = 0;  // twips
+    int ClientHeight = 0;
+    Colour BackColor = system_colour::button_face;
+    platform::Picture Picture;
+    platform::Picture Icon;
+    bool KeyPreview = false;
+  };
+  using Control = std::variant<Label*, Shape*, Image*, Timer*>;
+
+  Form() = default;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+  virtual ~Form() = default;
+
+  // Design time: the form's settings, and each control in listing order, front to back.
+  void design(const Design& design);
+  void add(Label& label, Label::Design design);
+  void add(Shape& shape, Shape::Design design);
+  void add(Image& image, Image::Design design);
+  void add(Timer& timer, Timer::Design design);
+
+  // Properties.
+  [[nodiscard]] platform::Picture Picture() const { return picture_; }
+  void Picture(platform::Picture picture);
+  [[nodiscard]] Colour BackColor() const { return design_.BackColor; }
+  [[nodiscard]] platform::Picture Icon() const { return design_.Icon; }
+  [[nodiscard]] int ClientWidth() const { return design_.ClientWidth; }
+  [[nodiscard]] int ClientHeight() const { return design_.ClientHeight; }
+
+  // Events, bound by the form's code.
+  std::function<void()> Load;
+  std::function<void(Integer& KeyCode, Integer Shift)> KeyDown;
+
+  // Controls in listing order (front to back); timers in the order they were added.
+  [[nodiscard]] const std::vector<Control>& controls() const { return controls_; }
+  [[nodiscard]] const std::vector<Timer*>& timers() const { return timers_; }
+
+  // Whether the player would see a change in a box of this place: it overlaps the client.
+  [[nodiscard]] bool inside_client(const Place& place) const;
+
+  // Repaints: a visible change marks the form; a backend takes the mark when it repaints.
+  void invalidate() { repaint_ = true; }
+  [[nodiscard]] bool take_repaint() { return std::exchange(repaint_, false); }
+
+  // The runtime's services, for event handlers (runtime.h describes them). Using them on a
+  // form that no runtime has loaded is a programming error (std::logic_error).
+  void message_box(const std::string& text);
+  void beep();
+  [[noreturn]] void end();
+  [[nodiscard]] Single rnd();
+
+ private:
+  friend class Runtime;
+  friend class Timer;
+  Runtime& runtime() const;
+
+  Runtime* runtime_ = nullptr;
+  Design design_;
+  platform::Picture picture_;
+  std::vector<Control> controls_;
+  std::vector<Timer*> timers_;
+  bool repaint_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// Drawing a form into pixels: the whole window, border included, at an integer scale.
+//
+// The same renderer serves the real window and the headless backend, so every pixel the
+// player sees can be tested without a display. Back to front:
+//   1. the client area filled with the form's BackColor;
+//   2. the form's Picture at its own size from the top-left, cut off at the client's edges;
+//   3. the visible controls in stacking order from back to front: labels as their glyphs
+//      only (transparent) or on their BackColor (opaque), drawn from the box's top-left and
+//      clipped to the box; shapes as a one-pixel outline; visible image holders;
+//   4. the one-pixel border around the client area.
+// Twips become pixels as round(twips × scale / 15), halves up: Top 340 (22⅔ px) lands on 23.
+// At scale k every length is k times as long: pictures are enlarged by nearest neighbour,
+// text is rendered at k times its pixel size, lines are k pixels wide.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <tuple>
+
+#include "platform/form.h"
+#include "platform/sdl_handles.h"
+
+namespace platform {
+
+class Renderer {
+ public:
+  // Throws PlatformError when the font library cannot start.
+  explicit Renderer(int scale = 1);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  [[nodiscard]] int scale() const { return scale_; }
+  // The window's size in pixels: the client area plus the border on every side.
+  [[nodiscard]] int window_width(const Form& form) const;
+  [[nodiscard]] int window_height(const Form& form) const;
+
+  // Opens the fonts of the form's visible labels now (throws PlatformError when none is
+  // usable), so that a missing font ends the program before its window appears.
+  void prepare(const Form& form);
+
+  // Draws the whole window into target, which must be window_width × window_height.
+  void draw(const Form& form, SDL_Surface* target);
+
+  // The colour the player sees for a colour value; system colours resolve to fixed ones.
+  [[nodiscard]] static SDL_Color resolve(Colour colour);
+
+ private:
+  using FontKey = std::tuple<std::string, int, bool>;
+  [[nodiscard]] int px(Single twips) const;
+  TTF_Font* font(const Font& font);
+  SDL_Surface* picture(const Picture& picture);
+  void draw_label(const Form& form, const Label& label, SDL_Surface* target);
+  void draw_shape(const Form& form, const Shape& shape, SDL_Surface* target);
+  void draw_image(const Form& form, const Image& image, SDL_Surface* target);
+  [[nodiscard]] SDL_Rect client_rect(const Form& form) const;
+  [[nodiscard]] SDL_Rect box(const Form& form, const Place& place) const;
+
+  int scale_;
+  std::map<FontKey, FontPtr> fonts_;
+  std::map<const std::uint8_t*, SurfacePtr> pictures_;  // decoded and scaled, by image
+};
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The game on nothing but the runtime's core: it builds and links without any SDL library.
+#include <cstdio>
+
+#include "game/form1.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// The least a platform can be: a clock that stands still, no boxes, no sound.
+class Silent final : public platform::Backend {
+ public:
+  platform::Milliseconds now() override { return 0; }
+  void show_message(const std::string&) override {}
+  void beep() override {}
+};
+
+}  // namespace
+
+int main() {
+  Silent backend;
+  platform::Runtime runtime(backend);
+  game::Form1 form;
+  runtime.load(form);
+  std::printf("%d\n", form.score);
+  return form.score == 5000 ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+// A loaded Form1 on the headless backend, and helpers to read and set its board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "game/form1.h"
+#include "platform/convert.h"
+#include "platform/headless/headless.h"
+
+namespace testing_support {
+
+using Board = std::array<int, 9>;  // values by position 1 … 9
+inline constexpr Board solved{1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+inline std::array<platform::Label*, 9> cell_labels(game::Form1& form) {
+  return {&form.Label1, &form.Label2, &form.Label3, &form.Label4, &form.Label5,
+          &form.Label6, &form.Label7, &form.Label8, &form.Label9};
+}
+
+inline Board cells(const game::Form1& form) {
+  return {form.cell1, form.cell2, form.cell3, form.cell4, form.cell5,
+          form.cell6, form.cell7, form.cell8, form.cell9};
+}
+
+inline Board texts(game::Form1& form) {
+  Board board{};
+  const auto labels = cell_labels(form);
+  for (std::size_t i = 0; i < 9; ++i) board[i] = std::stoi(labels[i]->Caption());
+  return board;
+}
+
+// Puts a board in place as a player's turns would leave it: texts written, cells re-read.
+inline void set_board(game::Form1& form, const Board& board) {
+  const auto labels = cell_labels(form);
+  for (std::size_t i = 0; i < 9; ++i) {
+    labels[i]->Caption(platform::integer_to_text(static_cast<platform::Integer>(board[i])));
+  }
+  form.resync();
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { backend.load(form); }
+
+  platform::Headless backend;
+  game::Form1 form;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,14 @@
+// Prints the board after start-up, position 1 to 9: what a new run of the game shows.
+#include <cstdio>
+
+#include "game/form1.h"
+#include "platform/headless/headless.h"
+
+int main() {
+  platform::Headless backend;
+  game::Form1 form;
+  backend.load(form);
+  std::printf("%d %d %d %d %d %d %d %d %d\n", form.cell1, form.cell2, form.cell3, form.cell4,
+              form.cell5, form.cell6, form.cell7, form.cell8, form.cell9);
+  return 0;
+}

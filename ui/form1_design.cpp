@@ -1,0 +1,64 @@
+// Form1's design: every design-time property of the window and its controls, as data.
+#include "ui/form1_design.h"
+
+#include "swivlet_assets.h"
+
+namespace ui {
+
+namespace {
+
+using platform::BackStyle;
+using platform::Font;
+
+// "MS Sans Serif", 8.25 points, bold: the nine cell texts.
+const Font cell_font{.Name = "MS Sans Serif", .Size = 8.25F, .Bold = true};
+
+platform::Label::Design cell(float left, float top, float width, float height, const char* text) {
+  return {.place = {left, top, width, height},
+          .Caption = text,
+          .font = cell_font,
+          .backStyle = BackStyle::transparent};
+}
+
+}  // namespace
+
+Form1Design::Form1Design() {
+  const platform::Picture picture1{assets::picture1()};
+  design({.ClientWidth = 2655,
+          .ClientHeight = 1440,
+          .BackColor = 0x0000FF00,
+          .Picture = picture1,
+          .Icon = platform::Picture{assets::swivlet()},
+          .KeyPreview = true});
+
+  add(Timer5, {.Interval = 10, .Enabled = true});
+  add(Timer4, {.Interval = 10, .Enabled = false});
+  add(Timer3, {.Interval = 1000, .Enabled = true});
+  add(Timer2, {.Interval = 1, .Enabled = false});
+  add(Timer1, {.Interval = 1, .Enabled = true});
+  add(Image3, {.place = {1800, 1200, 135, 135},
+               .Picture = platform::Picture{assets::picture4()},
+               .Visible = false,
+               .Stretch = true});
+  add(Image2, {.place = {2160, 1200, 135, 135},
+               .Picture = platform::Picture{assets::picture3()},
+               .Visible = false,
+               .Stretch = true});
+  add(rot2, {.place = {2520, 1200, 2655, 1455},
+             .Picture = platform::Picture{assets::picture2()},
+             .Visible = false});
+  add(rot1, {.place = {2520, 1320, 2655, 1455}, .Picture = picture1, .Visible = false});
+  add(Label10, {.place = {120, 1440, 495, 855}, .Caption = "Label10", .font = {}});
+  add(Shape1, {.place = {840, 360, 615, 615}});
+  add(Label9, cell(1560, 1080, 255, 255, "9"));
+  add(Label8, cell(1200, 1080, 495, 255, "8"));
+  add(Label7, cell(840, 1080, 375, 255, "7"));
+  add(Label6, cell(1560, 720, 255, 375, "6"));
+  add(Label5, cell(1200, 720, 615, 615, "5"));
+  add(Label4, cell(840, 720, 375, 495, "4"));
+  add(Label3, cell(1560, 360, 255, 495, "3"));
+  add(Label2, cell(1200, 360, 495, 375, "2"));
+  add(Label1, cell(840, 360, 495, 375, "1"));
+}
+
+}  // namespace ui
