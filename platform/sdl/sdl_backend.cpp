@@ -122,6 +122,7 @@ class SdlBackend final : public Backend {
     SDL_ShowWindow(window_.get());
     (void)form_.take_repaint();  // the first frame shows everything
     present();
+    if (observer_ != nullptr) observer_->shown(window_.get());
   }
 
   void set_icon() {
@@ -137,6 +138,7 @@ class SdlBackend final : public Backend {
     if (surface == nullptr) return;
     renderer_.draw(form_, surface);
     SDL_UpdateWindowSurface(window_.get());
+    if (observer_ != nullptr) observer_->presented();
   }
 
   // Sleeps until the next event or the next due tick, then handles every pending event.
@@ -154,6 +156,7 @@ class SdlBackend final : public Backend {
   }
 
   void handle(const SDL_Event& event) {
+    if (observer_ != nullptr) observer_->event_arrived(event);
     switch (event.type) {
       case SDL_QUIT:
         runtime_.close();
@@ -177,6 +180,7 @@ class SdlBackend final : public Backend {
   }
 
   Form& form_;
+  WindowObserver* observer_;
   Video video_;
   Renderer renderer_;
   Runtime runtime_{*this};
@@ -186,9 +190,9 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-int run_in_window(Form& form) {
+int run_in_window(Form& form, WindowObserver* observer) {
   install_signal_handlers();
-  SdlBackend backend(form);
+  SdlBackend backend(form, observer);
   return backend.run();
 }
 

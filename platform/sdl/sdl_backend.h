@@ -1,13 +1,28 @@
 // The real backend: the form in a borderless window on the screen, driven by SDL's event loop.
 #pragma once
 
+#include <SDL.h>
+
 #include "platform/form.h"
 
 namespace platform {
 
+// Watches the event loop from inside, for measurements (the benchmark); the game itself
+// runs without one. Called on the loop's thread; each call must return quickly.
+class WindowObserver {
+ public:
+  virtual ~WindowObserver() = default;
+  // The window is on the screen with its first frame presented.
+  virtual void shown(SDL_Window* /*window*/) {}
+  // An event has been taken from the queue and is about to be handled.
+  virtual void event_arrived(const SDL_Event& /*event*/) {}
+  // A frame has been drawn and handed to the screen.
+  virtual void presented() {}
+};
+
 // Loads the form, shows its window centred on the screen and runs the event loop until
 // the program ends; returns the exit status. Throws PlatformError when there is no display
 // or no usable font.
-[[nodiscard]] int run_in_window(Form& form);
+[[nodiscard]] int run_in_window(Form& form, WindowObserver* observer = nullptr);
 
 }  // namespace platform

@@ -1,0 +1,1 @@
+# Installing the game and building its Debian package.
