@@ -75,7 +75,8 @@ class Video {
 
 class SdlBackend final : public Backend {
  public:
-  explicit SdlBackend(Form& form) : form_(form), renderer_(video_.x11() ? desktop_scale() : 1) {}
+  SdlBackend(Form& form, WindowObserver* observer)
+      : form_(form), observer_(observer), renderer_(video_.x11() ? desktop_scale() : 1) {}
 
   int run() {
     renderer_.prepare(form_);  // no font: end before any window appears
