@@ -44,7 +44,9 @@ Renderer::~Renderer() {
 }
 
 int Renderer::px(Single twips) const {
-  return static_cast<int>(std::floor(static_cast<double>(twips) * scale_ / twips_per_pixel + 0.5));
+  // Rounded at 96 dpi first, so that scale k is exactly k times the 96-dpi window.
+  return scale_ *
+         static_cast<int>(std::floor(static_cast<double>(twips) / twips_per_pixel + 0.5));
 }
 
 int Renderer::window_width(const Form& form) const {

@@ -8,7 +8,7 @@
 //      only (transparent) or on their BackColor (opaque), drawn from the box's top-left and
 //      clipped to the box; shapes as a one-pixel outline; visible image holders;
 //   4. the one-pixel border around the client area.
-// Twips become pixels as round(twips × scale / 15), halves up: Top 340 (22⅔ px) lands on 23.
+// Twips become pixels as scale × round(twips / 15), halves up: Top 340 (22⅔ px) lands on 23.
 // At scale k every length is k times as long: pictures are enlarged by nearest neighbour,
 // text is rendered at k times its pixel size, lines are k pixels wide.
 #pragma once

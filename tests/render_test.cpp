@@ -1,0 +1,192 @@
+// What the player sees: the window's pixels as the shared renderer draws them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "game_fixture.h"
+#include "platform/sdl/display.h"
+#include "swivlet_assets.h"
+
+namespace {
+
+using platform::Headless;
+using testing_support::GameTest;
+
+constexpr int border = 1;
+constexpr std::uint32_t black = 0x000000;
+
+struct Ink {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  [[nodiscard]] bool found() const { return right >= 0; }
+};
+
+bool reddish(std::uint32_t rgb) {
+  const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xFF),
+            b = static_cast<int>(rgb & 0xFF);
+  return r > 140 && g < 90 && b < 90;
+}
+
+// The bounding box of red ink within a window-pixel rectangle.
+Ink red_ink(const SDL_Surface* frame, int x0, int y0, int w, int h) {
+  Ink ink;
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) {
+      if (!reddish(Headless::pixel(frame, x, y))) continue;
+      ink.left = std::min(ink.left, x);
+      ink.top = std::min(ink.top, y);
+      ink.right = std::max(ink.right, x);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  }
+  return ink;
+}
+
+using Rendering = GameTest;
+
+TEST_F(Rendering, TheWindowIs179By98WithAOnePixelBorder) {
+  const auto frame = backend.render();
+  ASSERT_EQ(frame->w, 179);
+  ASSERT_EQ(frame->h, 98);
+  for (int x = 0; x < 179; ++x) {
+    EXPECT_EQ(Headless::pixel(frame.get(), x, 0), black);
+    EXPECT_EQ(Headless::pixel(frame.get(), x, 97), black);
+  }
+  for (int y = 0; y < 98; ++y) {
+    EXPECT_EQ(Headless::pixel(frame.get(), 0, y), black);
+    EXPECT_EQ(Headless::pixel(frame.get(), 178, y), black);
+  }
+}
+
+TEST_F(Rendering, EachDigitIsDrawnFromItsBoxsTopLeftCorner) {
+  backend.press('4');                              // a backdrop with no red in it
+  for (int i = 0; i < 6; ++i) backend.press(116);  // red digits
+  const auto frame = backend.render();
+  const int columns[] = {56, 80, 104};
+  const int rows[] = {24, 48, 72};
+  for (int position = 0; position < 9; ++position) {
+    const int x = border + columns[position % 3];
+    const int y = border + rows[position / 3];
+    const Ink ink = red_ink(frame.get(), x, y, 17, 17);
+    ASSERT_TRUE(ink.found()) << "no digit at position " << position + 1;
+    EXPECT_LE(ink.left - x, 3) << "position " << position + 1;
+    EXPECT_LE(ink.top - y, 5) << "position " << position + 1;
+    EXPECT_GE(ink.right - ink.left, 3) << "position " << position + 1;
+    EXPECT_GE(ink.bottom - ink.top, 6) << "position " << position + 1;
+    // Nothing of the digit spills out to the left of or above its box.
+    EXPECT_FALSE(red_ink(frame.get(), x - 4, y, 4, 17).found()) << "position " << position + 1;
+    EXPECT_FALSE(red_ink(frame.get(), x, y - 4, 17, 4).found()) << "position " << position + 1;
+  }
+}
+
+TEST_F(Rendering, NoGreenOfTheBackColourShowsWithAnyPicture) {
+  for (platform::Integer key : {'1', '2', '3', '4'}) {
+    backend.press(key);
+    const auto frame = backend.render();
+    for (int y = border; y < 97; ++y) {
+      for (int x = border; x < 178; ++x) {
+        ASSERT_NE(Headless::pixel(frame.get(), x, y), 0x00FF00U)
+            << "picture " << key - '0' << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// The frame is 41 px square; Top 340 (22⅔ px) and 700 (46⅔ px) round to 23 and 47.
+TEST_F(Rendering, TheFrameIsAOnePixelOutlineAroundTheSelectedQuadrant) {
+  struct Case {
+    std::vector<platform::Integer> keys;
+    int x, y;
+  };
+  const Case cases[] = {{{}, 56, 23}, {{102}, 80, 23}, {{98}, 56, 47}, {{102, 98}, 80, 47}};
+  for (const Case& c : cases) {
+    backend.press(112);
+    for (platform::Integer key : c.keys) backend.press(key);
+    const auto frame = backend.render();
+    const int x0 = border + c.x, y0 = border + c.y, x1 = x0 + 40, y1 = y0 + 40;
+    for (int i = 0; i <= 40; ++i) {
+      EXPECT_EQ(Headless::pixel(frame.get(), x0 + i, y0), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame.get(), x0 + i, y1), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame.get(), x0, y0 + i), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame.get(), x1, y0 + i), black) << c.x << "," << c.y;
+    }
+    // One pixel wide: the rows just outside and inside are not a black line.
+    int black_inside = 0, black_outside = 0;
+    for (int i = 5; i <= 35; ++i) {
+      black_inside += Headless::pixel(frame.get(), x0 + i, y0 + 1) == black;
+      black_outside += Headless::pixel(frame.get(), x0 + i, y0 - 1) == black;
+    }
+    EXPECT_LT(black_inside, 10);
+    EXPECT_LT(black_outside, 10);
+  }
+}
+
+// A bare form with nothing but the background: what shows where no digit or frame is.
+class Backdrop : public platform::Form {
+ public:
+  explicit Backdrop(platform::Picture picture) {
+    design(
+        {.ClientWidth = 2655, .ClientHeight = 1440, .BackColor = 0x0000FF00, .Picture = picture});
+  }
+};
+
+TEST_F(Rendering, TheQuadrantIndicatorAndTheSkinHoldersAreNeverDrawn) {
+  backend.press('4');
+  form.Label10.Caption("88888888");
+  Headless bare_backend;
+  Backdrop bare(form.Image3.Picture());
+  bare_backend.load(bare);
+  const auto game = backend.render();
+  const auto backdrop = bare_backend.render();
+  // Below and right of the digits lie the holders (from 120,80 on) and the indicator (96 on).
+  for (int y = 1 + 80; y < 97; ++y) {
+    for (int x = 1 + 120; x < 178; ++x) {
+      ASSERT_EQ(Headless::pixel(game.get(), x, y), Headless::pixel(backdrop.get(), x, y))
+          << x << "," << y;
+    }
+  }
+  for (int x = 1; x < 56; ++x) {
+    ASSERT_EQ(Headless::pixel(game.get(), x, 96), Headless::pixel(backdrop.get(), x, 96)) << x;
+  }
+}
+
+TEST_F(Rendering, ScaleTwoIsTheSamePictureAtTwiceTheSizeWithTextRenderedLarger) {
+  const auto one = backend.render(1);
+  const auto two = backend.render(2);
+  ASSERT_EQ(two->w, 358);
+  ASSERT_EQ(two->h, 196);
+  // Away from the digits' boxes every pixel is a 2 × 2 block of the scale-1 pixel.
+  const auto in_a_label = [](int x, int y) { return x >= 56 && x < 121 && y >= 23 && y < 96; };
+  int compared = 0;
+  for (int y = 0; y < 98; ++y) {
+    for (int x = 0; x < 179; ++x) {
+      if (in_a_label(x - border, y - border)) continue;
+      const std::uint32_t expected = Headless::pixel(one.get(), x, y);
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          ASSERT_EQ(Headless::pixel(two.get(), 2 * x + dx, 2 * y + dy), expected) << x << "," << y;
+        }
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 179 * 98 / 2);
+  // The digits are drawn anew at 22 px, not enlarged: their ink is about twice as tall.
+  backend.press('4');
+  for (int i = 0; i < 6; ++i) backend.press(116);
+  const auto small = backend.render(1);
+  const auto large = backend.render(2);
+  const Ink a = red_ink(small.get(), 1 + 104, 1 + 72, 17, 17);
+  const Ink b = red_ink(large.get(), 2 + 208, 2 + 144, 34, 34);
+  ASSERT_TRUE(a.found() && b.found());
+  EXPECT_NEAR(b.bottom - b.top + 1, 2 * (a.bottom - a.top + 1), 2);
+}
+
+TEST(DesktopScale, IsTheDesktopDpiOver96RoundedAndAtLeastOne) {
+  const std::pair<double, int> cases[] = {
+      {96, 1},  {120, 1}, {143, 1}, {144, 2}, {192, 2},
+      {288, 3}, {48, 1},  {0, 1},   {-96, 1}, {std::numeric_limits<double>::quiet_NaN(), 1}};
+  for (const auto& [dpi, scale] : cases) EXPECT_EQ(platform::scale_for_dpi(dpi), scale) << dpi;
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The score, the solved check and the two ends of the game, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "platform/error.h"
+
+namespace {
+
+using testing_support::GameTest;
+using testing_support::set_board;
+using testing_support::solved;
+
+const std::string farewell =
+    "Thanks for playing Swivlet v.0.7! (c) 2026 The Swivlet developers, swivlet@example.org";
+const std::string end_message =
+    "Thanks for playing Swivlet! v.0.7 (c) 2026 The Swivlet developers, swivlet@example.org "
+    "This game is under construction!";
+
+using Score = GameTest;
+
+TEST_F(Score, FallsByTwoOnEveryTickOfTimer5) {
+  backend.advance(1000);
+  EXPECT_EQ(form.score, 5000 - 2 * 100);
+  backend.advance(24000);
+  EXPECT_EQ(form.score, 0);
+  backend.advance(10);
+  EXPECT_EQ(form.score, -2);
+}
+
+// Departure 1: where the original game ends with an overflow error, the score stays put.
+TEST_F(Score, StopsAtItsLowestValueAndTheGameGoesOn) {
+  backend.advance(18884 * 10);
+  EXPECT_EQ(form.score, -32768);
+  backend.advance(1000 * 1000);
+  EXPECT_EQ(form.score, -32768);
+  EXPECT_FALSE(backend.ended());
+  set_board(form, solved);
+  backend.advance(20);
+  EXPECT_EQ(backend.messages(), (std::vector<std::string>{"You got -32768 points!", end_message}));
+  EXPECT_EQ(backend.exit_status(), 0);
+}
+
+TEST_F(Score, TheScoreMessageShowsThePlainDecimalTextOfTheScore) {
+  const std::pair<platform::Integer, const char*> cases[] = {
+      {0, "You got 0 points!"}, {-120, "You got -120 points!"}, {-32768, "You got -32768 points!"}};
+  for (const auto& [score, text] : cases) {
+    platform::Headless other_backend;
+    game::Form1 other;
+    other_backend.load(other);
+    other.score = score;
+    EXPECT_THROW(other.Timer4_Timer(), platform::ProgramEnd);
+    ASSERT_EQ(other_backend.messages().size(), 2U);
+    EXPECT_EQ(other_backend.messages()[0], text);
+    EXPECT_EQ(other_backend.messages()[1], end_message);
+  }
+}
+
+using Solve = GameTest;
+
+// Ticks: Timer5 every 10 ms from 10; Timer3 at 1000 arms Timer2, first check at 1010;
+// Timer4 at 1020, after that tick's Timer5 (timers due together tick in listing order).
+TEST_F(Solve, ABoardSolvedEarlyIsNoticedOnlyOnceTheCheckIsArmed) {
+  set_board(form, solved);
+  backend.advance(1009);
+  EXPECT_EQ(backend.beeps(), 0);
+  EXPECT_TRUE(backend.messages().empty());
+  backend.advance(1);
+  EXPECT_EQ(backend.beeps(), 1);
+  for (const platform::Label* label : testing_support::cell_labels(form)) {
+    EXPECT_EQ(label->ForeColor(), platform::system_colour::button_face);
+    EXPECT_EQ(label->BackColor(), platform::system_colour::button_text);
+  }
+  EXPECT_TRUE(form.Timer4.Enabled());
+  EXPECT_FALSE(backend.ended());
+  backend.advance(10);
+  EXPECT_EQ(backend.messages(), (std::vector<std::string>{"You got 4796 points!", end_message}));
+  EXPECT_TRUE(backend.ended());
+  EXPECT_EQ(backend.exit_status(), 0);
+  EXPECT_EQ(backend.beeps(), 1);
+}
+
+TEST_F(Solve, ASolveByTheKeysEndsTheGame) {
+  backend.advance(2000);
+  set_board(form, {4, 1, 3, 5, 2, 6, 7, 8, 9});  // one clockwise turn of quadrant 1 away
+  backend.press(103);                            // keypad 7 undoes it
+  EXPECT_EQ(testing_support::cells(form), solved);
+  backend.advance(20);
+  EXPECT_TRUE(backend.ended());
+  EXPECT_EQ(backend.messages().size(), 2U);
+}
+
+TEST_F(Solve, TurningTheBoardAwayAfterTheSolvedTickDoesNotCancelTheEnd) {
+  set_board(form, solved);
+  backend.advance(1015);
+  backend.press(101);  // the board no longer reads 1 … 9
+  backend.advance(5);
+  EXPECT_EQ(backend.messages(), (std::vector<std::string>{"You got 4796 points!", end_message}));
+  EXPECT_EQ(backend.beeps(), 1);
+  EXPECT_EQ(form.Label1.ForeColor(), platform::system_colour::button_face);
+}
+
+TEST_F(Solve, FOneBetweenTheSolvedTickAndTheEndShowsTheScoreSinceThatScramble) {
+  set_board(form, solved);
+  backend.advance(1015);
+  backend.press(112);
+  backend.advance(5);
+  ASSERT_FALSE(backend.messages().empty());
+  EXPECT_EQ(backend.messages().front(), "You got 4998 points!");  // one tick since F1
+  EXPECT_EQ(backend.beeps(), 1);
+}
+
+TEST_F(Solve, EscapeWhileTheEndIsPendingShowsOnlyTheFarewell) {
+  set_board(form, solved);
+  backend.advance(1015);
+  backend.press(27);
+  backend.advance(100);
+  EXPECT_EQ(backend.messages(), (std::vector<std::string>{farewell}));
+  EXPECT_TRUE(backend.ended());
+  EXPECT_EQ(backend.exit_status(), 0);
+}
+
+TEST_F(Solve, TheCheckComparesTheTextsAsNumbers) {
+  set_board(form, solved);
+  form.Label1.Caption("1.0");
+  form.Label9.Caption(" 9");
+  backend.advance(1010);
+  EXPECT_EQ(backend.beeps(), 1);
+}
+
+TEST_F(Solve, TheCheckReadsAllNineTextsOnEveryTick) {
+  // Position 1 already fails, yet the check still converts the ninth text, which is no
+  // number: the conversion's error ends the program.
+  form.Label9.Caption("x");
+  backend.advance(1010);
+  EXPECT_TRUE(backend.ended());
+  EXPECT_NE(backend.exit_status(), 0);
+}
+
+using Quit = GameTest;
+
+TEST_F(Quit, EscapeShowsTheFarewellAndEndsWithStatusZeroAtAnyMoment) {
+  for (platform::Milliseconds at : {0, 500, 1500, 30000, 200000}) {
+    platform::Headless other_backend;
+    game::Form1 other;
+    other_backend.load(other);
+    other_backend.advance(at);
+    other_backend.press(27);
+    EXPECT_EQ(other_backend.messages(), (std::vector<std::string>{farewell})) << at;
+    EXPECT_TRUE(other_backend.ended());
+    EXPECT_EQ(other_backend.exit_status(), 0);
+  }
+}
+
+TEST_F(Quit, KeysPressedWhileTheFarewellIsOpenAreDropped) {
+  const testing_support::Board before = testing_support::cells(form);
+  backend.on_message = [&](const std::string&) {
+    backend.press(101);
+    backend.press(112);
+    backend.advance(3000);
+  };
+  backend.press(27);
+  EXPECT_EQ(testing_support::cells(form), before);
+  EXPECT_EQ(form.score, 5000);
+}
+
+}  // namespace
