@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "platform/platform_error.h"
 
@@ -58,9 +61,14 @@ SurfacePtr Headless::render(int scale) {
 }
 
 std::uint32_t Headless::pixel(const SDL_Surface* surface, int x, int y) {
-  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+  if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) {
+    throw std::out_of_range("pixel " + std::to_string(x) + "," + std::to_string(y) +
+                            " lies outside the window");
+  }
+  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * surface->pitch;
   std::uint32_t value = 0;
-  std::memcpy(&value, row + x * 4, sizeof value);
+  std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof value);
   return value & 0xFFFFFFU;
 }
 
