@@ -1,0 +1,98 @@
+"""Installs the package into this machine, starts the game as a desktop would, with the
+command of its installed desktop entry, under an X server of this test's own, checks that
+its window appears with the title, class and size a desktop expects, ends it with SIGTERM and
+expects status 0. Needs root; purges the package whatever happens.
+Usage: launch_installed.py DEB_DIR WORK_DIR"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(__file__))
+from packaging_test import (APP_ID, Failure, check, exec_argv, find_deb,  # noqa: E402
+                            installed, main, read_desktop_entry)
+
+deb_dir, work = sys.argv[1:]
+WINDOW = re.compile(r'^\s*0x[0-9a-f]+ "Swivlet": \("([^"]*)" "([^"]*)"\)\s+(\d+)x(\d+)\+',
+                    re.MULTILINE)
+
+
+def start_x_server(log):
+    """An Xvfb on a free display, as its -displayfd reports it; returns (process, display)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", "1024x768x24", "-dpi", "96"],
+        pass_fds=(write_end,), stdout=log, stderr=log)
+    os.close(write_end)
+    deadline = time.monotonic() + 20
+    number = b""
+    while not number.endswith(b"\n"):
+        check(time.monotonic() < deadline and server.poll() is None, "Xvfb did not start")
+        chunk = os.read(read_end, 16)
+        check(chunk, "Xvfb closed -displayfd without naming a display")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def stop(process):
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+
+
+def body():
+    deb = find_deb(deb_dir)
+    Path(work).mkdir(parents=True, exist_ok=True)
+    with installed(deb), open(Path(work) / "xvfb.log", "w") as log:
+        entry = read_desktop_entry(f"/usr/share/applications/{APP_ID}.desktop")
+        argv = exec_argv(entry)
+        server, display = start_x_server(log)
+        game = None
+        try:
+            # The environment of a desktop session, without the game's folder in PATH: the
+            # entry must start the game by itself.
+            environment = {"DISPLAY": display, "HOME": work, "PATH": "/usr/bin:/bin",
+                           "LANG": "C.UTF-8"}
+            game = subprocess.Popen(argv, env=environment, cwd=work, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True)
+            deadline = time.monotonic() + 30
+            window = None
+            while window is None:
+                if game.poll() is not None:
+                    raise Failure(f"{entry['Exec']} exited with {game.returncode} before its "
+                                  f"window appeared:\n{game.stdout.read()}")
+                check(time.monotonic() < deadline, "no window \"Swivlet\" within 30 s")
+                tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", display],
+                                      capture_output=True, text=True).stdout
+                window = WINDOW.search(tree)
+                time.sleep(0.1)
+            instance, window_class, width, height = window.groups()
+            check((instance, window_class) == ("swivlet", "swivlet"),
+                  f"the window's WM_CLASS is ({instance!r}, {window_class!r})")
+            check(entry.get("StartupWMClass") == window_class,
+                  f"StartupWMClass={entry.get('StartupWMClass')} does not match the window's "
+                  f"class {window_class}")
+            check((width, height) == ("179", "98"), f"the window is {width} x {height}")
+
+            game.send_signal(signal.SIGTERM)
+            try:
+                status = game.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure("the game did not end within 10 s of SIGTERM") from None
+            check(status == 0, f"the game ended with status {status} on SIGTERM, not 0:\n"
+                  f"{game.stdout.read()}")
+            return (f"{entry['Exec']} opened {window.group(0).strip()} on {display} and "
+                    "ended with status 0 on SIGTERM")
+        finally:
+            if game is not None:
+                stop(game)
+            stop(server)
+
+
+main(body)

@@ -1,0 +1,20 @@
+"""Runs lintian on the package, pedantic, failing on any error or warning.
+Usage: lintian_check.py DEB_DIR"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from packaging_test import find_deb  # noqa: E402
+
+deb = find_deb(sys.argv[1])
+command = ["lintian", "--pedantic", "--info",
+           "--fail-on", "error,warning", str(deb)]
+result = subprocess.run(command, capture_output=True, text=True)
+print(" ".join(command))
+print(result.stdout + result.stderr, end="")
+if result.returncode != 0:
+    print(f"FAILED: lintian exited with {result.returncode}", file=sys.stderr)
+    sys.exit(1)
+print("ok: lintian reports no error and no warning")
