@@ -82,15 +82,17 @@ std::optional<Options> parse(int argc, char** argv) {
   return options;
 }
 
-// The rendered window enlarged `zoom` times, each pixel becoming a zoom × zoom square.
-platform::SurfacePtr enlarge(const SDL_Surface* window, int zoom) {
+// The rendered window (ARGB8888) enlarged `zoom` times, each pixel becoming a zoom × zoom
+// square, and fully opaque: blending text leaves some alpha values just short of 255, which
+// mean nothing on the screen but would make a PNG a little transparent.
+platform::SurfacePtr opaque_copy(const SDL_Surface* window, int zoom) {
   platform::SurfacePtr big{SDL_CreateRGBSurfaceWithFormat(0, window->w * zoom, window->h * zoom, 32,
                                                           SDL_PIXELFORMAT_ARGB8888)};
   if (!big) return big;
   for (int y = 0; y < big->h; ++y) {
     const auto* from = static_cast<const Uint32*>(window->pixels) + (y / zoom) * window->pitch / 4;
     auto* to = static_cast<Uint32*>(big->pixels) + y * big->pitch / 4;
-    for (int x = 0; x < big->w; ++x) to[x] = from[x / zoom];
+    for (int x = 0; x < big->w; ++x) to[x] = from[x / zoom] | 0xFF000000U;
   }
   return big;
 }
@@ -122,10 +124,10 @@ int run(const Options& options) {
     std::printf("message: %s\n", message.c_str());
   std::printf("beeps: %d\n", backend.beeps());
 
-  platform::SurfacePtr window = backend.render(options.scale);
-  if (options.zoom > 1) window = enlarge(window.get(), options.zoom);
+  const platform::SurfacePtr window =
+      opaque_copy(backend.render(options.scale).get(), options.zoom);
   if (!window) {
-    std::fprintf(stderr, "swivlet_render_window: cannot enlarge the window\n");
+    std::fprintf(stderr, "swivlet_render_window: cannot copy the window: %s\n", SDL_GetError());
     return 1;
   }
   const bool saved = options.ppm ? save_ppm(window.get(), options.out)
