@@ -1,4 +1,4 @@
-"""Real-window test support: virtual X servers, windows, screenshots and keys.
+"""Real-window test support: virtual X servers, the game's windows, screenshots and keys.
 
 Each XServer is a private Xvfb on a free display (optionally with the openbox window
 manager and a desktop dpi setting), so tests can run side by side and kill their own server.
@@ -8,11 +8,11 @@ x11-apps, x11-xserver-utils).
 
 import os
 import re
-import signal
 import struct
 import subprocess
-import tempfile
 import time
+
+BOX_TITLE = "Swivlet"
 
 
 class XServer:
@@ -32,14 +32,18 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
-        if xft_dpi is not None:
-            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {xft_dpi}\n", text=True,
-                           env=self.env, check=True)
-        if wm:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10, "openbox did not start")
+        try:
+            if xft_dpi is not None:
+                subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {xft_dpi}\n",
+                               text=True, env=self.env, check=True)
+            if wm:
+                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10, "openbox did not start")
+        except BaseException:
+            self.stop()
+            raise
 
     @classmethod
     def shared(cls):
@@ -93,63 +97,111 @@ class XServer:
                 found.append((int(wid, 16), name, int(w), int(h), int(x), int(y)))
         return found
 
-    def wait_for_window(self, name, timeout=10, width=None):
+    def wait_for_window(self, name, timeout=10, width=None, pid=None):
+        """The first window of that name (and width, and owning process id when given)."""
         def find():
             for window in self.windows():
-                if window[1] == name and (width is None or window[2] == width):
+                if window[1] == name and (width is None or window[2] == width) and \
+                        (pid is None or self.pid_of(window[0]) == pid):
                     return window
             return None
         return wait_for(find, timeout, f"no window named {name!r} appeared")
 
+    def pid_of(self, window):
+        """The process id a window declares (_NET_WM_PID), or None."""
+        match = re.search(r"= (\d+)", self.run(["xprop", "-id", str(window), "_NET_WM_PID"]))
+        return int(match.group(1)) if match else None
+
+    def boxes(self, owner):
+        """The message boxes open over the window `owner`: windows titled like the game's
+        boxes and transient for it (SDL marks its boxes so, with or without a window
+        manager)."""
+        found = []
+        for window in self.windows():
+            if window[1] == BOX_TITLE and window[0] != owner:
+                hint = self.run(["xprop", "-id", str(window[0]), "WM_TRANSIENT_FOR"])
+                match = re.search(r"window id # (0x[0-9a-f]+)", hint)
+                if match and int(match.group(1), 16) == owner:
+                    found.append(window)
+        return found
+
+    def focused(self):
+        """The id of the window that has the keyboard focus, or None."""
+        text = self.run(["xdotool", "getwindowfocus"]).strip()
+        return int(text) if text.isdigit() else None
+
+    def num_lock(self):
+        """Whether the server's Num Lock is on."""
+        match = re.search(r"Num Lock:\s+(on|off)", self.run(["xset", "q"], check=True))
+        if match is None:
+            raise RuntimeError("xset q shows no Num Lock state")
+        return match.group(1) == "on"
+
     def key(self, *keys, window=None, delay_ms=30):
+        """Types keys through XTEST to the focused window or, with `window`, sends them to
+        that window (needed for a box that has no focus)."""
         command = ["xdotool", "key", "--delay", str(delay_ms)]
         if window is not None:
             command += ["--window", str(window)]
         self.run(command + list(keys), check=True)
 
-    def screenshot(self):
-        """The whole screen as (width, height, rows of 0xRRGGBB)."""
+    def screenshot(self, region=None):
+        """The screen, or the (x, y, w, h) region of it, as rows of 0xRRGGBB."""
         raw = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True,
                              check=True).stdout
-        return parse_xwd(raw)
+        return parse_xwd(raw, region)
 
     def crop(self, x, y, w, h):
-        width, _, rows = self.screenshot()
-        del width
-        return [row[x:x + w] for row in rows[y:y + h]]
+        return self.screenshot((x, y, w, h))
 
 
 def wait_for(predicate, timeout, message):
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while True:
         value = predicate()
         if value:
             return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(message)
         time.sleep(0.05)
-    raise AssertionError(message)
 
 
-def parse_xwd(raw):
+def parse_xwd(raw, region=None):
+    """The pixels of an xwd dump of the root window, or of a region of it, as rows of 0xRRGGBB.
+
+    With several visuals on the screen (SDL's window takes a DirectColor one) xwd writes
+    packed 24-bit pixels and the DirectColor map; a plain screen gives 32-bit TrueColor.
+    """
     fields = struct.unpack(">25I", raw[:100])
     header_size, ncolors = fields[0], fields[19]
     width, height = fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
-    if bits_per_pixel != 32:
+    visual_class, masks = fields[13], fields[14:17]
+    if bits_per_pixel not in (24, 32):
         raise ValueError(f"xwd: {bits_per_pixel} bits per pixel not handled")
+    step = bits_per_pixel // 8
+    colours = [struct.unpack_from(">IHHHBB", raw, header_size + 12 * i) for i in range(ncolors)]
     data = raw[header_size + 12 * ncolors:]
-    order = "<" if byte_order == 0 else ">"
+    order = "little" if byte_order == 0 else "big"
+    shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+    direct_colour = visual_class == 5 and ncolors == 256
 
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
+    def channels(pixel):
+        values = [(pixel & mask) >> shift for mask, shift in zip(masks, shifts)]
+        if direct_colour:  # each channel indexes its own column of the map
+            values = [colours[v][1 + c] >> 8 for c, v in enumerate(values)]
+        return (values[0] << 16) | (values[1] << 8) | values[2]
 
-    rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
+    x0, y0, w, h = region if region is not None else (0, 0, width, height)
+    if x0 < 0 or y0 < 0 or x0 + w > width or y0 + h > height:
+        raise ValueError(f"region {region} is not on the {width} x {height} screen")
     rows = []
-    for y in range(height):
-        line = struct.unpack_from(f"{order}{width}I", data, y * bytes_per_line)
-        rows.append([(((p & red_mask) >> rs) << 16) | (((p & green_mask) >> gs) << 8) |
-                     ((p & blue_mask) >> bs) for p in line])
-    return width, height, rows
+    for y in range(y0, y0 + h):
+        start = y * bytes_per_line + x0 * step
+        line = data[start:start + w * step]
+        rows.append([channels(int.from_bytes(line[i:i + step], order))
+                     for i in range(0, w * step, step)])
+    return rows
 
 
 def write_ppm(path, rows):
@@ -160,13 +212,18 @@ def write_ppm(path, rows):
 
 
 def read_ppm(path):
+    """A binary 8-bit PPM file as rows of 0xRRGGBB."""
     with open(path, "rb") as source:
         data = source.read()
-    parts = data.split(maxsplit=4)
-    width, height = int(parts[1]), int(parts[2])
-    pixels = parts[4]
-    return [[(pixels[(y * width + x) * 3] << 16) | (pixels[(y * width + x) * 3 + 1] << 8) |
-             pixels[(y * width + x) * 3 + 2] for x in range(width)] for y in range(height)]
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)  # one blank after 255
+    if header is None:
+        raise ValueError(f"{path} is not a binary 8-bit PPM")
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = data[header.end():]
+    if len(pixels) != width * height * 3:
+        raise ValueError(f"{path}: {len(pixels)} bytes of pixels for {width} x {height}")
+    return [[int.from_bytes(pixels[i:i + 3], "big") for i in range(row, row + width * 3, 3)]
+            for row in range(0, width * height * 3, width * 3)]
 
 
 def end_status(process, timeout=5):
