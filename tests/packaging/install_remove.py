@@ -37,8 +37,11 @@ def body():
 
         run("dpkg", "-P", "swivlet")
         check(package_status() == "not-installed", f"after dpkg -P swivlet is {package_status()}")
-        left = [path for path, _, _, _ in entries
-                if path not in existed_before and os.path.lexists(path)]
+        # A folder the package made may stay only for files others put there (caches that
+        # dpkg triggers write, as update-desktop-database does).
+        left = [path for path, kind, _, _ in entries
+                if path not in existed_before and os.path.lexists(path)
+                and (kind != "d" or not os.listdir(path))]
         check(not left, f"left behind after dpkg -P: {left}")
         info = [p.name for p in Path("/var/lib/dpkg/info").glob("swivlet.*")]
         check(not info, f"dpkg's records left after dpkg -P: {info}")
