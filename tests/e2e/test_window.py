@@ -17,7 +17,8 @@ class RealWindow(unittest.TestCase):
     def test_the_window_is_centred_at_179_by_98_and_ends_with_status_0_on_sigterm(self):
         game = self.x.start(GAME)
         try:
-            window = self.x.wait_for_window("Swivlet", width=179)
+            # Other tests may run games on this server too: find this game's own window.
+            window = self.x.wait_for_window("Swivlet", width=179, pid=game.pid)
             _, _, w, h, x, y = window
             self.assertEqual((w, h), (179, 98))
             self.assertEqual(x, (self.x.width - 179) // 2)

@@ -1,0 +1,42 @@
+"""Real keypad keys act only with Num Lock on: without it they are arrow and navigation keys,
+which the game ignores.
+
+A key that changes nothing leaves nothing to wait for, so each round ends with F5 twice,
+which recolours the digits: the window must then equal the rendering of everything that
+should have acted. X delivers keys in order, so by the time the recolouring shows, the
+keypad keys before it have been handled, and any that wrongly acted would show too.
+"""
+
+import sys
+import unittest
+
+from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, LEFT, RIGHT, UP, GameTestCase,
+                     rendering)
+
+# All six keypad keys the game knows; together they turn two quadrants and bring the frame
+# back home.
+KEYPAD_ROUND = [DOWN, RIGHT, CLOCKWISE, UP, COUNTERCLOCKWISE, LEFT]
+
+
+class NumLock(GameTestCase):
+    def test_keypad_keys_change_the_board_only_while_num_lock_is_on(self):
+        server = self.start_server()
+        game = self.start_game(server)
+        game.wait_for_focus()
+        self.assertFalse(server.num_lock(), "a new X server starts with Num Lock off")
+        self.assertNotEqual(rendering(KEYPAD_ROUND), rendering(),
+                            "the keypad keys of a round change the board")
+
+        acted = []
+        for num_lock in (False, True, False):
+            with self.subTest(num_lock=num_lock):
+                self.turn_num_lock(game, num_lock)
+                game.type(*KEYPAD_ROUND, F5, F5)
+                acted += (KEYPAD_ROUND if num_lock else []) + [F5, F5]
+                self.assert_window_becomes(
+                    game, rendering(acted),
+                    f"keypad keys with Num Lock {'on' if num_lock else 'off'}, then F5 twice")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])
