@@ -55,6 +55,8 @@ class XServer:
         server.display, server.env = display, dict(os.environ)
         server.xvfb = server.wm = None
         sizes = re.findall(r"(Width|Height): (\d+)", server.run(["xwininfo", "-root"]))
+        if len(sizes) != 2:
+            raise AssertionError(f"the X server of DISPLAY={display} cannot be reached")
         server.width, server.height = (int(value) for _, value in sizes)
         return server
 
