@@ -47,7 +47,11 @@ void Runtime::load(Form& form) {
 void Runtime::schedule(Timer& timer) {
   if (!running_) return;  // timers start counting when Load has returned
   const Milliseconds spacing = std::max<Milliseconds>(timer.interval_, finest_spacing);
-  timer.due_ = backend_.now() + spacing;
+  // A timer enabled by a tick counts from that tick's due time, however late the loop
+  // delivered it, so that timers keep the phase the game gives them: the end timer, enabled
+  // by the solved check, falls due together with the check's next tick and, listed first,
+  // comes before it.
+  timer.due_ = (tick_due_ ? *tick_due_ : backend_.now()) + spacing;
 }
 
 void Runtime::key_down(Integer key_code, Integer shift) {
@@ -80,7 +84,9 @@ void Runtime::run_due_timers() {
     const Milliseconds spacing = std::max<Milliseconds>(next->interval_, finest_spacing);
     const Milliseconds due = *next->due_;
     next->due_ = due + spacing * ((now - due) / spacing + 1);
+    tick_due_ = due;
     if (next->Tick) deliver(next->Tick);
+    tick_due_.reset();
   }
 }
 

@@ -7,7 +7,8 @@
 // - All events and ticks run on the caller's thread, one at a time, each to completion.
 // - Timers tick every max(Interval, 10) ms: 10 ms is the finest spacing. A timer overdue
 //   by several intervals ticks once (ticks are merged, never burst) and keeps its phase.
-//   Timers due at the same time tick in the order they were added to the form.
+//   Timers due at the same time tick in the order they were added to the form. A timer
+//   enabled inside a tick handler counts from that tick's due time.
 // - While a message box is open no tick and no key is delivered; keys that arrive
 //   meanwhile are dropped.
 // - A RuntimeError escaping a handler is reported (message box and stderr) and ends the
@@ -85,6 +86,7 @@ class Runtime {
   Backend& backend_;
   Form* form_ = nullptr;
   RandomSource random_;
+  std::optional<Milliseconds> tick_due_;  // while a tick is delivered: when it fell due
   bool running_ = false;
   bool modal_ = false;
   bool ended_ = false;

@@ -108,6 +108,22 @@ TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
   EXPECT_EQ(keys, 1);
 }
 
+TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
+  Headless backend;
+  Clocks form;
+  form.tens.Tick = [&] {
+    form.log.push_back("tens");
+    form.second.Enabled(true);
+  };
+  backend.load(form);
+  backend.stall(13);  // the tick due at 10 comes 3 ms late
+  backend.advance(0);
+  backend.advance(996);  // 1009
+  EXPECT_EQ(form.count("second"), 0);
+  backend.advance(1);  // 1010: a second after the tick's due time, not after its delivery
+  EXPECT_EQ(form.count("second"), 1);
+}
+
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {
   Headless backend;
   Clocks form;

@@ -82,6 +82,15 @@ TEST_F(Solve, ABoardSolvedEarlyIsNoticedOnlyOnceTheCheckIsArmed) {
   EXPECT_EQ(backend.beeps(), 1);
 }
 
+TEST_F(Solve, ASolvedCheckDeliveredLateStillBeepsOnceBeforeTheEnd) {
+  set_board(form, solved);
+  backend.advance(1009);
+  backend.stall(3);  // the loop comes 3 ms late to the first check
+  backend.advance(30);
+  EXPECT_EQ(backend.beeps(), 1);
+  EXPECT_EQ(backend.messages().size(), 2U);
+}
+
 TEST_F(Solve, ASolveByTheKeysEndsTheGame) {
   backend.advance(2000);
   set_board(form, {4, 1, 3, 5, 2, 6, 7, 8, 9});  // one clockwise turn of quadrant 1 away

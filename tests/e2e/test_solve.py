@@ -41,15 +41,14 @@ class Solve(GameTestCase):
         score_box = wait_for(lambda: single(game.boxes()), 10, "no score box appeared")
         game.wait_for_focus(score_box[0])
         # The beep is 0.15 s at 880 Hz; the disk driver writes it at the pace of playing it.
-        # Known fault: the real loop delivers the solved check a few ms late, so it comes
-        # round once more before the box and beeps again, starting the tone over after the
-        # driver's first 23 ms buffer (the headless game beeps once). Until that is mended
-        # the sound may run up to 50 ms longer than one tone.
+        # One tone, not restarted: even when the loop delivers the solved check a few ms
+        # late, the end timer it arms falls due with the check's next tick and comes first,
+        # so the check does not come round again to beep a second time.
         heard = wait_for(lambda: tones(audio), 5, "no beep was played")
         self.assertEqual(len(heard), 1, f"one sound, not {heard}")
         seconds, pitch = heard[0]
         self.assertGreaterEqual(seconds, 0.145)
-        self.assertLessEqual(seconds, 0.15 + 0.05)
+        self.assertLessEqual(seconds, 0.155)
         self.assertAlmostEqual(pitch, 880, delta=880 * 0.02)
 
         # The X server gives the next box the same window id; its size tells it apart: the
