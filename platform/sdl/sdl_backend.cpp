@@ -3,12 +3,20 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/platform_error.h"
@@ -30,12 +38,25 @@ extern "C" void end_on_signal(int /*signal*/) {
   _exit(0);
 }
 
+// SDL shows each message box from a child process it forks. That child must end with the
+// game: a box (and the game's window, whose connection the child shares) left on the screen
+// after the game has ended by a signal would be an orphan nobody closes.
+pid_t game_process = 0;
+extern "C" void end_with_the_game() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != game_process) _exit(0);  // the game ended before the line above
+}
+
 void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = end_on_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  if (game_process == 0) {
+    game_process = getpid();
+    pthread_atfork(nullptr, nullptr, end_with_the_game);
+  }
 }
 
 // SDL's video subsystem, started and stopped with this object.
@@ -73,6 +94,69 @@ class Video {
   bool x11_ = false;
 };
 
+// Sleeping on the X connection itself. SDL_WaitEventTimeout pumps SDL's X11 events three
+// times around every sleep, with a dozen reads of the X connection, and costs more than the
+// sleep itself; an idle game wakes a hundred times a second for its timers, so on X11 it
+// sleeps here and asks SDL for events only when the X server has sent something or another
+// thread has pushed an event.
+class XWait {
+ public:
+  enum class Woken { timeout, display, push };
+
+  // Nothing when the window is not on X11 (or no eventfd can be had): SDL's own wait then.
+  static std::unique_ptr<XWait> open(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+      return nullptr;
+    }
+    const int wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeup < 0) return nullptr;
+    return std::unique_ptr<XWait>(new XWait(info.info.x11.display, wakeup));
+  }
+
+  ~XWait() {
+    SDL_DelEventWatch(on_event, this);
+    close(wakeup_);
+  }
+  XWait(const XWait&) = delete;
+  XWait& operator=(const XWait&) = delete;
+
+  // Sleeps up to `timeout` ms (-1: no limit) unless events are already waiting. After a
+  // frame, a message box or events, the X library may hold events it read meanwhile, which
+  // only XPending (a read of the connection) brings to light; after a sleep that ran out with
+  // nothing else between, `quiet`, the connection itself tells.
+  Woken wait(int timeout, bool quiet) {
+    const int queued = quiet ? XEventsQueued(display_, QueuedAlready) : XPending(display_);
+    if (queued > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return Woken::display;
+    pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeup_, POLLIN, 0}};
+    if (poll(watched, 2, timeout) <= 0) return Woken::timeout;  // a signal too: ticks first
+    if ((watched[1].revents & POLLIN) != 0) {
+      eventfd_t count = 0;
+      eventfd_read(wakeup_, &count);
+      return Woken::push;
+    }
+    return Woken::display;
+  }
+
+ private:
+  XWait(Display* display, int wakeup)
+      : display_(display), wakeup_(wakeup), loop_thread_(SDL_ThreadID()) {
+    SDL_AddEventWatch(on_event, this);
+  }
+
+  // Runs on the thread that pushes an event, just before SDL queues it.
+  static int SDLCALL on_event(void* self, SDL_Event* /*event*/) {
+    auto* wait = static_cast<XWait*>(self);
+    if (SDL_ThreadID() != wait->loop_thread_) eventfd_write(wait->wakeup_, 1);
+    return 0;
+  }
+
+  Display* display_;
+  int wakeup_;
+  SDL_threadID loop_thread_;
+};
+
 class SdlBackend final : public Backend {
  public:
   SdlBackend(Form& form, WindowObserver* observer)
@@ -83,6 +167,7 @@ class SdlBackend final : public Backend {
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
     open_window();
+    x_wait_ = XWait::open(window_.get());
     while (!runtime_.ended()) {
       wait_and_handle_events();
       runtime_.run_due_timers();
@@ -98,6 +183,7 @@ class SdlBackend final : public Backend {
         SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
     const SDL_MessageBoxData box{0, window_.get(), title, text.c_str(), 1, &ok, nullptr};
     int pressed = 0;
+    x_quiet_ = false;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
       // No box can be shown (the display is gone): the text still reaches the player.
       std::fprintf(stderr, "swivlet: %s\n", text.c_str());
@@ -135,6 +221,7 @@ class SdlBackend final : public Backend {
   }
 
   void present() {
+    x_quiet_ = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr) return;
     renderer_.draw(form_, surface);
@@ -142,15 +229,37 @@ class SdlBackend final : public Backend {
     if (observer_ != nullptr) observer_->presented();
   }
 
+  // Milliseconds until the next due tick; -1 when no timer runs.
+  [[nodiscard]] int time_to_next_tick() {
+    const auto due = runtime_.next_due();
+    if (!due) return -1;
+    const Milliseconds wait = *due - now();
+    return wait <= 0 ? 0 : static_cast<int>(std::min<Milliseconds>(wait, INT_MAX));
+  }
+
+  // Waits for the first event until the next due tick; false when the tick comes first.
+  bool next_event(SDL_Event& event) {
+    if (!x_wait_) return SDL_WaitEventTimeout(&event, time_to_next_tick()) != 0;
+    const XWait::Woken woken = x_wait_->wait(time_to_next_tick(), x_quiet_);
+    x_quiet_ = woken == XWait::Woken::timeout;
+    switch (woken) {
+      case XWait::Woken::timeout:
+        return false;
+      case XWait::Woken::display:
+        return SDL_PollEvent(&event) != 0;
+      case XWait::Woken::push: {
+        // The other thread may not have queued its event yet; SDL's own wait sees it come.
+        const int timeout = time_to_next_tick();
+        return SDL_WaitEventTimeout(&event, timeout < 0 ? timeout : std::max(timeout, 1)) != 0;
+      }
+    }
+    return false;
+  }
+
   // Sleeps until the next event or the next due tick, then handles every pending event.
   void wait_and_handle_events() {
-    int timeout = -1;
-    if (const auto due = runtime_.next_due()) {
-      const Milliseconds wait = *due - now();
-      timeout = wait <= 0 ? 0 : static_cast<int>(std::min<Milliseconds>(wait, INT_MAX));
-    }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) == 0) return;
+    if (!next_event(event)) return;
     do {
       handle(event);
     } while (!runtime_.ended() && SDL_PollEvent(&event) != 0);
@@ -186,6 +295,8 @@ class SdlBackend final : public Backend {
   Renderer renderer_;
   Runtime runtime_{*this};
   WindowPtr window_;
+  std::unique_ptr<XWait> x_wait_;
+  bool x_quiet_ = false;  // nothing has used the X connection since a wait ran out
   Beeper beeper_;
 };
 
