@@ -2,10 +2,14 @@
 #include "platform/render.h"
 
 #include <SDL_image.h>
-#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "platform/font.h"
 #include "platform/platform_error.h"
@@ -31,22 +35,121 @@ void outline(SDL_Surface* target, const SDL_Rect& rect, int width, Uint32 colour
   for (const SDL_Rect& edge : edges) SDL_FillRect(target, &edge, colour);
 }
 
+// FreeType's 26.6 fixed point to whole pixels.
+constexpr long floor26(long value) {
+  return (value & -64) / 64;
+}
+constexpr long ceil26(long value) {
+  return floor26(value + 63);
+}
+
+// The code points of UTF-8 text; a malformed sequence reads as U+FFFD.
+std::vector<char32_t> code_points(const std::string& text) {
+  std::vector<char32_t> points;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    char32_t point = extra <= 0 ? lead : lead & (0x3F >> extra);
+    std::size_t next = at + 1;
+    for (int i = 0; i < extra; ++i, ++next) {
+      if (next >= text.size() || (static_cast<unsigned char>(text[next]) & 0xC0) != 0x80) break;
+      point = (point << 6) | (static_cast<unsigned char>(text[next]) & 0x3F);
+    }
+    const bool whole = extra >= 0 && next == at + 1 + static_cast<std::size_t>(extra);
+    points.push_back(whole && point <= 0x10FFFF ? point : U'\uFFFD');
+    at = next;
+  }
+  return points;
+}
+
 }  // namespace
 
+// Text is FreeType's own: glyphs hinted, rendered in 256 greys and laid out on one line with
+// the font's kerning, as SDL_ttf lays out a line. SDL_ttf itself would bring HarfBuzz and
+// GLib along, about 1.7 MB of resident memory for captions of one digit.
+struct Renderer::Glyph {
+  // The box the layout reserves, in pixels from the pen position and the baseline.
+  int box_left = 0, box_top = 0, box_width = 0, box_rows = 0;
+  long advance = 0;  // 26.6
+  long lsb_delta = 0, rsb_delta = 0;
+  // The rendered coverage, 0 … 255, one byte a pixel.
+  int left = 0, top = 0, width = 0, rows = 0;
+  std::vector<std::uint8_t> coverage;
+};
+
+struct Renderer::Face {
+  FT_Face face = nullptr;
+  int ascent = 0;    // pixels above the baseline
+  int height = 0;    // pixels of a line
+  int overhang = 0;  // columns each glyph widens by when a regular face stands in for bold
+  std::map<unsigned, Glyph> glyphs;  // by glyph index
+
+  Face() = default;
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+  ~Face() {
+    if (face != nullptr) FT_Done_Face(face);
+  }
+
+  const Glyph& glyph(unsigned index);
+};
+
+const Renderer::Glyph& Renderer::Face::glyph(unsigned index) {
+  if (auto found = glyphs.find(index); found != glyphs.end()) return found->second;
+  Glyph glyph;
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0) {
+    FT_GlyphSlot slot = face->glyph;
+    const FT_Glyph_Metrics& metrics = slot->metrics;
+    glyph.box_left = static_cast<int>(floor26(metrics.horiBearingX));
+    glyph.box_top = static_cast<int>(floor26(metrics.horiBearingY));
+    glyph.box_width =
+        static_cast<int>(ceil26(metrics.horiBearingX + metrics.width)) - glyph.box_left + overhang;
+    glyph.box_rows = static_cast<int>(ceil26(metrics.height));
+    glyph.advance = metrics.horiAdvance + 64L * overhang;
+    glyph.lsb_delta = slot->lsb_delta;
+    glyph.rsb_delta = slot->rsb_delta;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0) {
+      const FT_Bitmap& bitmap = slot->bitmap;
+      glyph.left = slot->bitmap_left;
+      glyph.top = slot->bitmap_top;
+      glyph.width = static_cast<int>(bitmap.width) + overhang;
+      glyph.rows = static_cast<int>(bitmap.rows);
+      glyph.coverage.assign(static_cast<std::size_t>(glyph.width * glyph.rows), 0);
+      for (int row = 0; row < glyph.rows; ++row) {
+        const unsigned char* from = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+        std::uint8_t* to = glyph.coverage.data() + static_cast<std::size_t>(row * glyph.width);
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+          to[column] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                           ? ((from[column / 8] >> (7 - column % 8)) & 1) * 255
+                           : from[column];
+        }
+        // A regular face made bold: each column adds its left neighbour, once per column
+        // of overhang.
+        for (int pass = 0; pass < overhang; ++pass) {
+          for (int column = glyph.width - 1; column > 0; --column) {
+            to[column] = static_cast<std::uint8_t>(std::min(255, to[column] + to[column - 1]));
+          }
+        }
+      }
+    }
+  }
+  return glyphs.emplace(index, std::move(glyph)).first->second;
+}
+
 Renderer::Renderer(int scale) : scale_(scale < 1 ? 1 : scale) {
-  if (TTF_Init() != 0)
-    throw PlatformError(std::string("cannot start the font library: ") + TTF_GetError());
+  if (const FT_Error error = FT_Init_FreeType(&library_); error != 0) {
+    throw PlatformError("cannot start the font library: FreeType error " + std::to_string(error));
+  }
 }
 
 Renderer::~Renderer() {
   fonts_.clear();
-  TTF_Quit();
+  FT_Done_FreeType(library_);
 }
 
 int Renderer::px(Single twips) const {
   // Rounded at 96 dpi first, so that scale k is exactly k times the 96-dpi window.
-  return scale_ *
-         static_cast<int>(std::floor(static_cast<double>(twips) / twips_per_pixel + 0.5));
+  return scale_ * static_cast<int>(std::floor(static_cast<double>(twips) / twips_per_pixel + 0.5));
 }
 
 int Renderer::window_width(const Form& form) const {
@@ -85,21 +188,107 @@ SDL_Color Renderer::resolve(Colour colour) {
           static_cast<Uint8>((colour >> 16) & 0xFFU), 255};
 }
 
-TTF_Font* Renderer::font(const Font& spec) {
-  // Points at 96 dots per inch: 8.25 pt is 11 px. SDL_ttf counts 72 dpi points, so the
+Renderer::Face& Renderer::font(const Font& spec) {
+  // Points at 96 dots per inch: 8.25 pt is 11 px. The face is sized in 72-dpi points, so the
   // pixel size is the size it is given.
   const int pixels = static_cast<int>(std::lround(spec.Size * 96.0 / 72.0)) * scale_;
   const FontKey key{spec.Name, pixels, spec.Bold};
-  if (auto found = fonts_.find(key); found != fonts_.end()) return found->second.get();
+  if (auto found = fonts_.find(key); found != fonts_.end()) return *found->second;
 
   const FontFile file = find_font(spec);
-  FontPtr opened{TTF_OpenFont(file.path.c_str(), pixels)};
-  if (!opened) {
-    throw PlatformError("no usable font: cannot open " + file.path + ": " + TTF_GetError());
+  auto opened = std::make_unique<Face>();
+  FT_Error error = FT_New_Face(library_, file.path.c_str(), 0, &opened->face);
+  if (error == 0 && !FT_IS_SCALABLE(opened->face)) error = FT_Err_Invalid_File_Format;
+  if (error == 0) error = FT_Set_Char_Size(opened->face, 0, 64L * pixels, 0, 0);
+  if (error != 0) {
+    throw PlatformError("no usable font: cannot open " + file.path + ": FreeType error " +
+                        std::to_string(error));
   }
-  if (spec.Bold && !file.bold) TTF_SetFontStyle(opened.get(), TTF_STYLE_BOLD);
-  TTF_SetFontHinting(opened.get(), TTF_HINTING_NORMAL);
-  return fonts_.emplace(key, std::move(opened)).first->second.get();
+  FT_Face face = opened->face;
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);  // else the face's own default map
+  const FT_Fixed scale = face->size->metrics.y_scale;
+  opened->ascent = static_cast<int>(ceil26(FT_MulFix(face->ascender, scale)));
+  opened->height = static_cast<int>(ceil26(FT_MulFix(face->ascender - face->descender, scale)));
+  if (spec.Bold && !file.bold) opened->overhang = face->size->metrics.y_ppem / 10;
+  return *fonts_.emplace(key, std::move(opened)).first->second;
+}
+
+SurfacePtr Renderer::render_text(const Font& spec, const std::string& text, SDL_Color colour) {
+  Face& face = font(spec);
+  struct Placed {
+    const Glyph* glyph;
+    long x;  // 26.6, pen position
+  };
+  std::vector<Placed> line;
+  long x = 0;
+  long previous_advance = 0;
+  long previous_rsb = 0;
+  unsigned previous_index = 0;
+  int min_x = 0, max_x = 0, min_y = 0, max_y = face.height;
+  for (const char32_t point : code_points(text)) {
+    if (point == U'\uFEFF' || point == U'\uFFFE') continue;  // byte order marks
+    const unsigned index = FT_Get_Char_Index(face.face, point);
+    const Glyph& glyph = face.glyph(index);
+    x += previous_advance;
+    previous_advance = glyph.advance;
+    if (FT_HAS_KERNING(face.face)) {
+      if (previous_index != 0 && index != 0) {
+        FT_Vector delta{};
+        FT_Get_Kerning(face.face, previous_index, index, FT_KERNING_UNFITTED, &delta);
+        x += delta.x;
+      }
+      previous_index = index;
+    }
+    // Hinting moved the outlines' sides: a glyph pair whose gap grew or shrank by half a
+    // pixel or more moves a pixel, then the pen snaps to a whole pixel.
+    if (!line.empty()) {
+      if (previous_rsb - glyph.lsb_delta > 32) x -= 64;
+      if (previous_rsb - glyph.lsb_delta < -31) x += 64;
+    }
+    previous_rsb = glyph.rsb_delta;
+    x = (x + 32) & -64;
+    line.push_back({&glyph, x});
+    const int left = static_cast<int>(floor26(x)) + glyph.box_left;
+    const int top = face.ascent - glyph.box_top;
+    min_x = std::min(min_x, left);
+    max_x = std::max(max_x, left + glyph.box_width);
+    min_y = std::min(min_y, top);
+    max_y = std::max(max_y, top + glyph.box_rows);
+  }
+  max_x = std::max(max_x, static_cast<int>(floor26(x + previous_advance)));
+  const int width = max_x - min_x;
+  const int height = max_y - min_y;
+  if (width <= 0 || height <= 0) return nullptr;
+
+  // The text's colour everywhere, its coverage in the alpha channel.
+  SurfacePtr surface{
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)};
+  if (!surface) throw PlatformError(std::string("cannot make a surface: ") + SDL_GetError());
+  const Uint32 ink = (Uint32{colour.r} << 16) | (Uint32{colour.g} << 8) | colour.b;
+  for (int row = 0; row < height; ++row) {
+    auto* pixels = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                             static_cast<long>(row) * surface->pitch);
+    std::fill(pixels, pixels + width, ink);
+  }
+  for (const Placed& placed : line) {
+    const Glyph& glyph = *placed.glyph;
+    const int left = static_cast<int>(floor26(placed.x)) + glyph.left - min_x;
+    const int top = face.ascent - glyph.top - min_y;
+    for (int row = 0; row < glyph.rows; ++row) {
+      const int y = top + row;
+      if (y < 0 || y >= height) continue;
+      auto* pixels = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                               static_cast<long>(y) * surface->pitch);
+      for (int column = 0; column < glyph.width; ++column) {
+        const int at = left + column;
+        if (at < 0 || at >= width) continue;
+        pixels[at] |= Uint32{glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)]}
+                      << 24;
+      }
+    }
+  }
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
+  return surface;
 }
 
 SDL_Surface* Renderer::picture(const Picture& picture) {
@@ -142,8 +331,8 @@ void Renderer::draw_label(const Form& form, const Label& label, SDL_Surface* tar
     SDL_FillRect(target, &rect, map(target, resolve(label.BackColor())));
   }
   if (!label.Caption().empty()) {
-    SurfacePtr glyphs{TTF_RenderUTF8_Blended(font(label.font()), label.Caption().c_str(),
-                                             resolve(label.ForeColor()))};
+    const SurfacePtr glyphs =
+        render_text(label.font(), label.Caption(), resolve(label.ForeColor()));
     if (glyphs) SDL_BlitSurface(glyphs.get(), nullptr, target, &rect);
   }
   SDL_SetClipRect(target, nullptr);

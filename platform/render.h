@@ -16,10 +16,14 @@
 #include <SDL.h>
 
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
 
 #include "platform/form.h"
 #include "platform/sdl_handles.h"
+
+struct FT_LibraryRec_;
 
 namespace platform {
 
@@ -48,8 +52,12 @@ class Renderer {
 
  private:
   using FontKey = std::tuple<std::string, int, bool>;
+  struct Glyph;
+  struct Face;  // a font file at one pixel size, with the glyphs drawn so far
   [[nodiscard]] int px(Single twips) const;
-  TTF_Font* font(const Font& font);
+  Face& font(const Font& font);
+  // One line of text in the colour, its coverage as alpha; null when it has no width.
+  SurfacePtr render_text(const Font& font, const std::string& text, SDL_Color colour);
   SDL_Surface* picture(const Picture& picture);
   void draw_label(const Form& form, const Label& label, SDL_Surface* target);
   void draw_shape(const Form& form, const Shape& shape, SDL_Surface* target);
@@ -58,7 +66,8 @@ class Renderer {
   [[nodiscard]] SDL_Rect box(const Form& form, const Place& place) const;
 
   int scale_;
-  std::map<FontKey, FontPtr> fonts_;
+  FT_LibraryRec_* library_ = nullptr;
+  std::map<FontKey, std::unique_ptr<Face>> fonts_;
   std::map<const std::uint8_t*, SurfacePtr> pictures_;  // decoded and scaled, by image
 };
 
