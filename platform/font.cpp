@@ -3,7 +3,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/platform_error.h"
 
@@ -15,11 +18,17 @@ struct PatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+struct ConfigDeleter {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+using ConfigPtr = std::unique_ptr<FcConfig, ConfigDeleter>;
 
-}  // namespace
-
-FontFile find_font(const Font& font) {
-  FcConfig* config = FcConfigGetCurrent();  // loads the configuration on first use
+FontFile look_up(const Font& font) {
+  // A configuration of its own, loaded for this lookup and let go after it: fontconfig's
+  // current configuration would keep its rules and the caches of every font folder in
+  // memory for the rest of the game, which needs them once.
+  const ConfigPtr owned{FcInitLoadConfigAndFonts()};
+  FcConfig* config = owned.get();
   if (config == nullptr) throw PlatformError("no font configuration could be loaded");
 
   PatternPtr pattern{FcPatternCreate()};
@@ -40,6 +49,18 @@ FontFile find_font(const Font& font) {
   int weight = FC_WEIGHT_REGULAR;
   FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
   return {reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_BOLD};
+}
+
+}  // namespace
+
+FontFile find_font(const Font& font) {
+  // Each name and weight is looked up once; every renderer after the first reuses the match.
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, bool>, FontFile> found;
+  const std::lock_guard lock(mutex);
+  const auto key = std::make_pair(font.Name, font.Bold);
+  if (auto known = found.find(key); known != found.end()) return known->second;
+  return found.emplace(key, look_up(font)).first->second;
 }
 
 }  // namespace platform
