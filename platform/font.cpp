@@ -3,6 +3,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,16 +52,34 @@ FontFile look_up(const Font& font) {
   return {reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_BOLD};
 }
 
+// Each name and weight is looked up once; every renderer after the first reuses the match.
+class Lookups {
+ public:
+  std::shared_future<FontFile> get(const Font& font, std::launch policy) {
+    const std::lock_guard lock(mutex_);
+    const auto key = std::make_pair(font.Name, font.Bold);
+    if (auto known = found_.find(key); known != found_.end()) return known->second;
+    return found_.emplace(key, std::async(policy, look_up, font).share()).first->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, bool>, std::shared_future<FontFile>> found_;
+};
+
+Lookups& lookups() {
+  static Lookups instance;
+  return instance;
+}
+
 }  // namespace
 
 FontFile find_font(const Font& font) {
-  // Each name and weight is looked up once; every renderer after the first reuses the match.
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, bool>, FontFile> found;
-  const std::lock_guard lock(mutex);
-  const auto key = std::make_pair(font.Name, font.Bold);
-  if (auto known = found.find(key); known != found.end()) return known->second;
-  return found.emplace(key, look_up(font)).first->second;
+  return lookups().get(font, std::launch::deferred).get();
+}
+
+void start_finding_font(const Font& font) {
+  (void)lookups().get(font, std::launch::async);
 }
 
 }  // namespace platform

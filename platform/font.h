@@ -17,4 +17,9 @@ struct FontFile {
 // usable font at all.
 [[nodiscard]] FontFile find_font(const Font& font);
 
+// Starts find_font's lookup on a thread of its own, for a find_font that comes later: loading
+// fontconfig's configuration takes as long as a third of the game's start-up, and can run
+// while the display opens.
+void start_finding_font(const Font& font);
+
 }  // namespace platform

@@ -1,7 +1,6 @@
 // Drawing a form into pixels.
 #include "platform/render.h"
 
-#include <SDL_image.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/decode.h"
 #include "platform/font.h"
 #include "platform/platform_error.h"
 
@@ -295,12 +295,8 @@ SDL_Surface* Renderer::picture(const Picture& picture) {
   const std::uint8_t* id = picture.file().data();
   if (auto found = pictures_.find(id); found != pictures_.end()) return found->second.get();
 
-  SDL_RWops* stream =
-      SDL_RWFromConstMem(picture.file().data(), static_cast<int>(picture.file().size()));
-  SurfacePtr decoded{IMG_Load_RW(stream, 1)};
-  if (!decoded) throw PlatformError(std::string("cannot decode a picture: ") + IMG_GetError());
-  SurfacePtr converted{SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
-  if (!converted) throw PlatformError(std::string("cannot convert a picture: ") + SDL_GetError());
+  SurfacePtr converted = decode_picture(picture.file());
+  SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
   if (scale_ > 1) {
     SurfacePtr scaled{SDL_CreateRGBSurfaceWithFormat(
         0, converted->w * scale_, converted->h * scale_, 32, SDL_PIXELFORMAT_ARGB8888)};
@@ -316,6 +312,14 @@ void Renderer::prepare(const Form& form) {
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (form.inside_client((*label)->place())) font((*label)->font());
+    }
+  }
+}
+
+void Renderer::start_preparing(const Form& form) {
+  for (const Form::Control& control : form.controls()) {
+    if (const auto* label = std::get_if<Label*>(&control)) {
+      if (form.inside_client((*label)->place())) start_finding_font((*label)->font());
     }
   }
 }

@@ -43,6 +43,8 @@ class Renderer {
   // Opens the fonts of the form's visible labels now (throws PlatformError when none is
   // usable), so that a missing font ends the program before its window appears.
   void prepare(const Form& form);
+  // Starts looking those fonts up in the background, for a prepare() that follows.
+  static void start_preparing(const Form& form);
 
   // Draws the whole window into target, which must be window_width × window_height.
   void draw(const Form& form, SDL_Surface* target);

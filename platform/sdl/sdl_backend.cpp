@@ -2,7 +2,6 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
@@ -19,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/decode.h"
 #include "platform/platform_error.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -215,8 +215,12 @@ class SdlBackend final : public Backend {
   void set_icon() {
     const Picture icon = form_.Icon();
     if (icon.empty()) return;
-    SurfacePtr surface{IMG_Load_RW(
-        SDL_RWFromConstMem(icon.file().data(), static_cast<int>(icon.file().size())), 1)};
+    SurfacePtr surface;
+    try {
+      surface = decode_picture(icon.file());
+    } catch (const PlatformError&) {
+      return;  // a window without its icon is still the game
+    }
     if (surface) SDL_SetWindowIcon(window_.get(), surface.get());
   }
 
@@ -304,6 +308,7 @@ class SdlBackend final : public Backend {
 
 int run_in_window(Form& form, WindowObserver* observer) {
   install_signal_handlers();
+  Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
   SdlBackend backend(form, observer);
   return backend.run();
 }
