@@ -1,0 +1,80 @@
+// The game decodes its pictures itself (not with SDL_image, to keep four image libraries out
+// of its memory); these tests hold the decoders to SDL_image's reading of every asset.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/decode.h"
+#include "swivlet_assets.h"
+
+namespace {
+
+using platform::SurfacePtr;
+
+std::uint32_t at(const SDL_Surface* surface, int x, int y) {
+  std::uint32_t value = 0;
+  std::memcpy(&value,
+              static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4,
+              sizeof value);
+  return value;
+}
+
+SurfacePtr with_sdl_image(std::span<const std::uint8_t> file) {
+  SurfacePtr decoded{
+      IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1)};
+  EXPECT_TRUE(decoded) << IMG_GetError();
+  if (!decoded) return nullptr;
+  return SurfacePtr{SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
+}
+
+void expect_same(std::span<const std::uint8_t> file, const char* name) {
+  const SurfacePtr ours = platform::decode_picture(file);
+  const SurfacePtr theirs = with_sdl_image(file);
+  ASSERT_TRUE(theirs);
+  ASSERT_EQ(ours->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+  ASSERT_EQ(ours->w, theirs->w) << name;
+  ASSERT_EQ(ours->h, theirs->h) << name;
+  int differing = 0;
+  std::vector<std::uint32_t> colours;
+  for (int y = 0; y < ours->h; ++y) {
+    for (int x = 0; x < ours->w; ++x) {
+      differing += at(ours.get(), x, y) != at(theirs.get(), x, y);
+      colours.push_back(at(ours.get(), x, y));
+    }
+  }
+  EXPECT_EQ(differing, 0) << name;
+  std::sort(colours.begin(), colours.end());
+  EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 2) << name;
+}
+
+TEST(Decode, EveryBackgroundPictureReadsAsSdlImageReadsIt) {
+  expect_same(assets::picture1(), "picture1.gif");
+  expect_same(assets::picture2(), "picture2.gif");
+  expect_same(assets::picture3(), "picture3.gif");
+  expect_same(assets::picture4(), "picture4.gif");
+}
+
+TEST(Decode, TheIconReadsAsSdlImageReadsItMaskIncluded) {
+  expect_same(assets::swivlet(), "swivlet.ico");
+}
+
+TEST(Decode, ACutOffFileIsAnErrorNotAPicture) {
+  for (const auto file : {assets::picture1(), assets::swivlet()}) {
+    for (const std::size_t keep :
+         {std::size_t{3}, std::size_t{40}, file.size() / 2, file.size() - 2}) {
+      EXPECT_THROW((void)platform::decode_picture(file.first(keep)), platform::PlatformError)
+          << keep;
+    }
+  }
+}
+
+TEST(Decode, AnotherFormatIsAnError) {
+  const std::uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
+  EXPECT_THROW((void)platform::decode_picture(png), platform::PlatformError);
+}
+
+}  // namespace
