@@ -100,6 +100,11 @@ bool Form::inside_client(const Place& place) const {
          place.Top + place.Height > 0;
 }
 
+// Either of a form and its runtime may go first: each lets go of the other.
+Form::~Form() {
+  if (runtime_ != nullptr) runtime_->form_ = nullptr;
+}
+
 Runtime& Form::runtime() const {
   if (runtime_ == nullptr) throw std::logic_error("the form has not been loaded by a runtime");
   return *runtime_;

@@ -159,7 +159,7 @@ class Form {
   Form() = default;
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
-  virtual ~Form() = default;
+  virtual ~Form();  // lets go of its runtime, if that outlives it
 
   // Design time: the form's settings, and each control in listing order, front to back.
   void design(const Design& design);

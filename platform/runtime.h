@@ -78,6 +78,7 @@ class Runtime {
   void close() { ended_ = true; }
 
  private:
+  friend class Form;  // a form destroyed first lets go of its runtime
   friend class Timer;
   void schedule(Timer& timer);
   template <typename Handler>
