@@ -5,12 +5,14 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -112,11 +114,23 @@ class XWait {
     }
     const int wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeup < 0) return nullptr;
-    return std::unique_ptr<XWait>(new XWait(info.info.x11.display, wakeup));
+    // One epoll set for both: the kernel keeps it between sleeps, where poll() would set up
+    // and tear down its watch of each descriptor on every one of them.
+    const int watch = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event x_ready{EPOLLIN, {.fd = ConnectionNumber(info.info.x11.display)}};
+    epoll_event woken{EPOLLIN, {.fd = wakeup}};
+    if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, x_ready.data.fd, &x_ready) != 0 ||
+        epoll_ctl(watch, EPOLL_CTL_ADD, wakeup, &woken) != 0) {
+      if (watch >= 0) close(watch);
+      close(wakeup);
+      return nullptr;
+    }
+    return std::unique_ptr<XWait>(new XWait(info.info.x11.display, wakeup, watch));
   }
 
   ~XWait() {
     SDL_DelEventWatch(on_event, this);
+    close(watch_);
     close(wakeup_);
   }
   XWait(const XWait&) = delete;
@@ -124,24 +138,29 @@ class XWait {
 
   // Sleeps up to `timeout` ms (-1: no limit) unless events are already waiting. After a
   // frame, a message box or events, the X library may hold events it read meanwhile, which
-  // only XPending (a read of the connection) brings to light; after a sleep that ran out with
-  // nothing else between, `quiet`, the connection itself tells.
+  // only XPending (a read of the connection) brings to light, and SDL may hold events it
+  // made. After a sleep that ran out with nothing between, `quiet`, neither can: the
+  // connection and the wakeup alone tell, and an idle tick touches neither library.
   Woken wait(int timeout, bool quiet) {
-    const int queued = quiet ? XEventsQueued(display_, QueuedAlready) : XPending(display_);
-    if (queued > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return Woken::display;
-    pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeup_, POLLIN, 0}};
-    if (poll(watched, 2, timeout) <= 0) return Woken::timeout;  // a signal too: ticks first
-    if ((watched[1].revents & POLLIN) != 0) {
-      eventfd_t count = 0;
-      eventfd_read(wakeup_, &count);
-      return Woken::push;
+    if (!quiet && (XPending(display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
+      return Woken::display;
+    }
+    std::array<epoll_event, 2> ready{};
+    const int count = epoll_wait(watch_, ready.data(), ready.size(), timeout);
+    if (count <= 0) return Woken::timeout;  // a signal too: ticks first
+    for (int i = 0; i < count; ++i) {
+      if (ready[static_cast<std::size_t>(i)].data.fd == wakeup_) {
+        eventfd_t pushes = 0;
+        eventfd_read(wakeup_, &pushes);
+        return Woken::push;
+      }
     }
     return Woken::display;
   }
 
  private:
-  XWait(Display* display, int wakeup)
-      : display_(display), wakeup_(wakeup), loop_thread_(SDL_ThreadID()) {
+  XWait(Display* display, int wakeup, int watch)
+      : display_(display), wakeup_(wakeup), watch_(watch), loop_thread_(SDL_ThreadID()) {
     SDL_AddEventWatch(on_event, this);
   }
 
@@ -154,6 +173,7 @@ class XWait {
 
   Display* display_;
   int wakeup_;
+  int watch_;
   SDL_threadID loop_thread_;
 };
 
@@ -176,7 +196,12 @@ class SdlBackend final : public Backend {
     return runtime_.exit_status();
   }
 
-  Milliseconds now() override { return static_cast<Milliseconds>(SDL_GetTicks64()); }
+  // The monotonic clock itself: the loop reads it several times a tick.
+  Milliseconds now() override {
+    using namespace std::chrono;
+    return static_cast<Milliseconds>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
 
   void show_message(const std::string& text) override {
     const SDL_MessageBoxButtonData ok{
