@@ -1,5 +1,5 @@
-// The game decodes its pictures itself (not with SDL_image, to keep four image libraries out
-// of its memory); these tests hold the decoders to SDL_image's reading of every asset.
+// The game decodes its pictures with giflib and SDL's BMP reader (not with SDL_image, to keep
+// four image libraries out of its memory); these tests hold them to SDL_image's reading.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/decode.h"
+#include "platform/platform_error.h"
 #include "swivlet_assets.h"
 
 namespace {
