@@ -19,8 +19,8 @@ deb_dir, version, work = sys.argv[1:]
 source = source_dir()
 
 # The libraries the game links, as Debian 12 names their packages.
-SHARED_LIBRARY_PACKAGES = ("libc6", "libstdc++6", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
-                           "libsdl2-image-2.0-0", "libfontconfig1", "libx11-6")
+SHARED_LIBRARY_PACKAGES = ("libc6", "libstdc++6", "libsdl2-2.0-0", "libfreetype6", "libgif7",
+                           "libfontconfig1", "libx11-6")
 
 
 def control_fields(deb):
