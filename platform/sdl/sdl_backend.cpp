@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/decode.h"
 #include "platform/platform_error.h"
@@ -139,10 +140,13 @@ class XWait {
   // Sleeps up to `timeout` ms (-1: no limit) unless events are already waiting. After a
   // frame, a message box or events, the X library may hold events it read meanwhile, which
   // only XPending (a read of the connection) brings to light, and SDL may hold events it
-  // made. After a sleep that ran out with nothing between, `quiet`, neither can: the
-  // connection and the wakeup alone tell, and an idle tick touches neither library.
+  // made. After a sleep that ran out with nothing between, `quiet`, neither can, unless a
+  // tick's handler pushed an event itself: the connection and the wakeup alone tell, and an
+  // idle tick touches neither library.
   Woken wait(int timeout, bool quiet) {
-    if (!quiet && (XPending(display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
+    const bool pushed_here = std::exchange(pushed_here_, false);
+    if ((!quiet || pushed_here) &&
+        (XPending(display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
       return Woken::display;
     }
     std::array<epoll_event, 2> ready{};
@@ -164,10 +168,15 @@ class XWait {
     SDL_AddEventWatch(on_event, this);
   }
 
-  // Runs on the thread that pushes an event, just before SDL queues it.
+  // Runs on the thread that pushes an event, just before SDL queues it: another thread wakes
+  // the loop, the loop's own thread leaves itself a note.
   static int SDLCALL on_event(void* self, SDL_Event* /*event*/) {
     auto* wait = static_cast<XWait*>(self);
-    if (SDL_ThreadID() != wait->loop_thread_) eventfd_write(wait->wakeup_, 1);
+    if (SDL_ThreadID() == wait->loop_thread_) {
+      wait->pushed_here_ = true;
+    } else {
+      eventfd_write(wait->wakeup_, 1);
+    }
     return 0;
   }
 
@@ -175,6 +184,7 @@ class XWait {
   int wakeup_;
   int watch_;
   SDL_threadID loop_thread_;
+  bool pushed_here_ = false;  // an event queued on the loop's thread since the last wait
 };
 
 class SdlBackend final : public Backend {
