@@ -51,7 +51,7 @@ def run(command):
 
 def launch(build, program, settle_ms, idle_ms):
     line = run([os.path.join(build, "bench", "swivlet_bench_launch"), str(WIDTH), str(HEIGHT),
-                str(settle_ms), str(idle_ms), program])
+                str(settle_ms), str(idle_ms), *program])
     return parse(line)
 
 
@@ -71,8 +71,10 @@ def main():
     options = arguments.parse_args()
     mode = MODES[options.mode]
     build = options.build
-    programs = {"game": os.path.join(build, "swivlet"),
-                "floor": os.path.join(build, "bench", "swivlet_bench_floor")}
+    floor = os.path.join(build, "bench", "swivlet_bench_floor")
+    programs = {"game": [os.path.join(build, "swivlet")], "floor": [floor]}
+    # Only for idle CPU: the floor waking every 10 ms, the cost of a 10 ms timer's wakeups.
+    waking = [floor, "--wake-every-10ms"]
 
     print(f"bench: {options.mode} run on DISPLAY={os.environ.get('DISPLAY')}, "
           f"{os.cpu_count()} CPUs, medians [min – max]", flush=True)
@@ -80,12 +82,15 @@ def main():
         launch(build, program, 0, 0)
 
     samples = {name: [] for name in programs}
+    waking_cpu = []
     rounds = [(0, 0)] * mode["short_rounds"] + [(mode["settle_ms"], mode["idle_ms"])] * mode["long_rounds"]
     for settle_ms, idle_ms in rounds:
         for name, program in programs.items():
             result = launch(build, program, settle_ms, idle_ms)
             result["long"] = idle_ms > 0
             samples[name].append(result)
+        if idle_ms > 0:
+            waking_cpu.append(launch(build, waking, settle_ms, idle_ms))
 
     def figures(name, key, long_only=False):
         return [s[key] for s in samples[name] if s["long"] or not long_only]
@@ -113,6 +118,12 @@ def main():
           f"(budget game ≤ {BUDGET_IDLE_CPU_PCT} %: {verdict(game_cpu <= BUDGET_IDLE_CPU_PCT)}; "
           f"{len(cpu['game'])} runs each; schedstat, ns resolution: game "
           f"{statistics.median(fine['game']):.3f} %, floor {statistics.median(fine['floor']):.3f} %)")
+    wakes = [s["cpu_pct"] for s in waking_cpu]
+    wakes_fine = statistics.median(s["cpu_pct_schedstat"] for s in waking_cpu)
+    print(f"idle CPU of the floor woken every 10 ms doing nothing (what 100 wakeups a second "
+          f"cost here): {spread(wakes, '%', 2)}, schedstat {wakes_fine:.3f} %; the game's "
+          f"ratio to it {game_cpu / statistics.median(wakes) if statistics.median(wakes) else float('nan'):.2f} "
+          f"(schedstat {statistics.median(fine['game']) / wakes_fine if wakes_fine else float('nan'):.2f})")
 
     inside = mode["inside"]
     report = run([os.path.join(build, "bench", "swivlet_bench_instrumented"),

@@ -2,11 +2,16 @@
 //
 // The same borderless 179 × 98 window on SDL's window surface, with the game's hints and
 // subsystems, painted once and then left to wait for events until the program is killed.
+// With --wake-every-10ms it wakes a hundred times a second instead, doing nothing: the
+// least that any program with a 10 ms timer pays for its wakeups on this machine.
 #include <SDL.h>
+#include <poll.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main(int /*argc*/, char* /*argv*/[]) {
+int main(int argc, char* argv[]) {
+  const bool wake = argc > 1 && std::strcmp(argv[1], "--wake-every-10ms") == 0;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -30,6 +35,9 @@ int main(int /*argc*/, char* /*argv*/[]) {
   SDL_FillRect(surface, &client, SDL_MapRGB(surface->format, 192, 192, 192));
   SDL_UpdateWindowSurface(window);
 
+  if (wake) {
+    for (;;) poll(nullptr, 0, 10);
+  }
   SDL_Event event;
   while (SDL_WaitEvent(&event) != 0) {
     if (event.type == SDL_QUIT) break;
