@@ -8,6 +8,7 @@ BoxHammer).
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -22,12 +23,11 @@ from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME,
 HAMMER = [CLOCKWISE, COUNTERCLOCKWISE, DOWN, UP, LEFT, RIGHT, F1, F5, *SKINS, ESCAPE] * 2
 
 
-def session_environment():
+def session_environment(runtime):
     """The test's environment without any display, as a desktop session has it: with a
-    runtime folder of its own (without one, libwayland adds a complaint of its own)."""
+    runtime folder (without one, libwayland adds a complaint of its own)."""
     env = {name: value for name, value in os.environ.items()
            if name not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-    runtime = tempfile.mkdtemp(prefix="swivlet-runtime-")
     os.chmod(runtime, 0o700)
     env["XDG_RUNTIME_DIR"] = runtime
     return dict(env, **QUIET)
@@ -48,6 +48,12 @@ class HostileCase(unittest.TestCase):
         server = XServer(wm=wm)
         self.addCleanup(server.stop)
         return server
+
+    def folder(self, name):
+        """A folder of the test's own, removed after it."""
+        folder = tempfile.mkdtemp(prefix=f"swivlet-{name}-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder
 
     def game(self, server, extra_env=None):
         game = Game(server, extra_env)
@@ -86,7 +92,7 @@ class NoDisplay(HostileCase):
         }
         for what, display in cases.items():
             with self.subTest(what):
-                env = session_environment()
+                env = session_environment(self.folder("runtime"))
                 if display is not None:
                     env["DISPLAY"] = display
                 status, lines, _, cores = run_to_end(env)
@@ -96,7 +102,7 @@ class NoDisplay(HostileCase):
 
 class NoFont(HostileCase):
     def test_without_a_usable_font_the_game_says_so_and_no_window_appears(self):
-        folder = tempfile.mkdtemp(prefix="swivlet-fonts-")
+        folder = self.folder("fonts")
         os.mkdir(os.path.join(folder, "empty"))
         configurations = {
             "an empty configuration": "",
@@ -128,7 +134,7 @@ class NoFont(HostileCase):
 
 class BrokenAudio(HostileCase):
     def test_a_solve_ends_the_game_whatever_the_sound_device(self):
-        folder = tempfile.mkdtemp(prefix="swivlet-audio-")
+        folder = self.folder("audio")
         written = os.path.join(folder, "beep.raw")
         cases = {
             # The machine's own devices, none in a test machine (an audio server, if one

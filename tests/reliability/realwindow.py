@@ -9,6 +9,7 @@ still holds. Standard library only.
 import os
 import random
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -135,6 +136,7 @@ class Game:
                 self.process.wait()
         for stream in (self.stdout, self.stderr):
             stream.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def num_lock(server):
