@@ -188,14 +188,14 @@ SDL_Color Renderer::resolve(Colour colour) {
           static_cast<Uint8>((colour >> 16) & 0xFFU), 255};
 }
 
-Renderer::Face& Renderer::font(const Font& spec) {
+Renderer::Face& Renderer::font(const Font& wanted) {
   // Points at 96 dots per inch: 8.25 pt is 11 px. The face is sized in 72-dpi points, so the
   // pixel size is the size it is given.
-  const int pixels = static_cast<int>(std::lround(spec.Size * 96.0 / 72.0)) * scale_;
-  const FontKey key{spec.Name, pixels, spec.Bold};
+  const int pixels = static_cast<int>(std::lround(wanted.Size * 96.0 / 72.0)) * scale_;
+  const FontKey key{wanted.Name, pixels, wanted.Bold};
   if (auto found = fonts_.find(key); found != fonts_.end()) return *found->second;
 
-  const FontFile file = find_font(spec);
+  const FontFile file = find_font(wanted);
   auto opened = std::make_unique<Face>();
   FT_Error error = FT_New_Face(library_, file.path.c_str(), 0, &opened->face);
   if (error == 0 && !FT_IS_SCALABLE(opened->face)) error = FT_Err_Invalid_File_Format;
@@ -209,12 +209,12 @@ Renderer::Face& Renderer::font(const Font& spec) {
   const FT_Fixed scale = face->size->metrics.y_scale;
   opened->ascent = static_cast<int>(ceil26(FT_MulFix(face->ascender, scale)));
   opened->height = static_cast<int>(ceil26(FT_MulFix(face->ascender - face->descender, scale)));
-  if (spec.Bold && !file.bold) opened->overhang = face->size->metrics.y_ppem / 10;
+  if (wanted.Bold && !file.bold) opened->overhang = face->size->metrics.y_ppem / 10;
   return *fonts_.emplace(key, std::move(opened)).first->second;
 }
 
-SurfacePtr Renderer::render_text(const Font& spec, const std::string& text, SDL_Color colour) {
-  Face& face = font(spec);
+SurfacePtr Renderer::render_text(const Font& wanted, const std::string& text, SDL_Color colour) {
+  Face& face = font(wanted);
   struct Placed {
     const Glyph* glyph;
     long x;  // 26.6, pen position
