@@ -126,22 +126,21 @@ void Form1::arvo() {
   resync();
 }
 
-// Each quadrant is tested on its own; a number outside 1 … 4 writes nothing. All four values
-// come from the cells as they were, since no cell changes before the resync that follows.
 void Form1::rotatecw(Integer which) {
-  for (int q = 1; q <= 4; ++q) {
-    if (which == q) {
-      for (const Write write : clockwise.at(q - 1)) {
-        label(write.label).Caption(integer_to_text(cell(write.cell)));
-      }
-    }
-  }
+  turn(Direction::clockwise, which);
 }
 
 void Form1::rotateccw(Integer which) {
+  turn(Direction::counterclockwise, which);
+}
+
+// Each quadrant is tested on its own; a number outside 1 … 4 writes nothing. All four values
+// come from the cells as they were, since no cell changes before the resync that follows.
+void Form1::turn(Direction direction, Integer which) {
+  const TurnTable& table = direction == Direction::clockwise ? clockwise : counterclockwise;
   for (int q = 1; q <= 4; ++q) {
     if (which == q) {
-      for (const Write write : counterclockwise.at(q - 1)) {
+      for (const Write write : table.at(q - 1)) {
         label(write.label).Caption(integer_to_text(cell(write.cell)));
       }
     }

@@ -49,6 +49,8 @@ class Form1 : public ui::Form1Design {
   void Timer5_Timer();
 
  private:
+  enum class Direction { clockwise, counterclockwise };
+  void turn(Direction direction, Integer which);
   enum class Coordinate { left, top };
   void move(Coordinate coordinate, platform::Single edge, platform::Single step, Integer from1,
             Integer to1, Integer from2, Integer to2);

@@ -28,9 +28,7 @@ void Runtime::fail(const std::string& report) {
   std::fprintf(stderr, "swivlet: %s\n", report.c_str());
   ended_ = true;
   exit_status_ = error_status;
-  modal_ = true;
-  backend_.show_message(report);
-  modal_ = false;
+  message_box(report);
 }
 
 void Runtime::load(Form& form) {
