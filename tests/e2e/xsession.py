@@ -41,6 +41,11 @@ class XServer:
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
                     ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10, "openbox did not start")
+            # The first key a new server gets through XTEST moves its keyboard over to the
+            # XTEST device and sends every client a new keymap; openbox can lose a binding
+            # pressed in that moment (Alt+F4 was lost 8 times in 100 on fresh servers, never
+            # in 100 after one Shift). One Shift before any test's key settles it.
+            self.key("shift")
         except BaseException:
             self.stop()
             raise
