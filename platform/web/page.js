@@ -1,0 +1,216 @@
+// The page's side of the browser backend: the canvas, the keyboard, the message box, the
+// beep and the end, as functions the program imports (an emscripten JavaScript library).
+//
+// The program's loop runs inside the page's own event loop: swivlet_wait and
+// swivlet_show_box suspend it (Asyncify) until a timer runs out, a key arrives or the box is
+// closed, and the page carries on meanwhile.
+
+mergeInto(LibraryManager.library, {
+  $SwivletPage: {
+    keys: [],         // key-downs for the game: [code, key, modifiers]
+    wake: null,       // resumes a suspended swivlet_wait
+    timer: 0,         // the setTimeout of that wait
+    closeBox: null,   // closes the open message box
+    audio: null,      // the AudioContext, made at the first beep
+    frames: 0,
+    ended: false,
+
+    element: function(id) { return document.getElementById(id); },
+
+    // The browser's own actions for the game's keys: F1 opens help, F5 reloads.
+    ownsKey: function(code) { return code === 'F1' || code === 'F5' || code === 'Escape'; },
+
+    onKeyDown: function(event) {
+      if (SwivletPage.ended) return;
+      if (SwivletPage.ownsKey(event.code)) event.preventDefault();
+      if (SwivletPage.closeBox) {
+        // A box is open: Return, Space or Escape closes it; no key reaches the game.
+        if (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space' ||
+            event.code === 'Escape') {
+          event.preventDefault();
+          SwivletPage.closeBox();
+        }
+        return;
+      }
+      var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+      SwivletPage.keys.push([event.code, event.key, modifiers]);
+      SwivletPage.resume();
+    },
+
+    resume: function() {
+      var wake = SwivletPage.wake;
+      if (!wake) return;
+      SwivletPage.wake = null;
+      clearTimeout(SwivletPage.timer);
+      wake();
+    },
+
+    // Copies 0xAARRGGBB pixels from the program's memory onto a canvas, opaque.
+    paint: function(canvas, pixels, width, height, pitch) {
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
+      var context = canvas.getContext('2d', {alpha: false});
+      var image = context.createImageData(width, height);
+      var to = image.data;
+      var words = pitch >> 2;
+      var from = HEAPU32;
+      var base = pixels >> 2;
+      for (var y = 0, at = 0; y < height; ++y) {
+        var row = base + y * words;
+        for (var x = 0; x < width; ++x, at += 4) {
+          var value = from[row + x];
+          to[at] = (value >>> 16) & 255;
+          to[at + 1] = (value >>> 8) & 255;
+          to[at + 2] = value & 255;
+          to[at + 3] = 255;
+        }
+      }
+      context.putImageData(image, 0, 0);
+    },
+
+    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio.
+    fit: function(canvas, width, height) {
+      var ratio = window.devicePixelRatio || 1;
+      canvas.style.width = (width / ratio) + 'px';
+      canvas.style.height = (height / ratio) + 'px';
+    },
+  },
+
+  // The window's scale: the page's device-pixel ratio rounded, at least 1.
+  swivlet_page_scale__deps: ['$SwivletPage'],
+  swivlet_page_scale: function() {
+    return Math.max(1, Math.round(window.devicePixelRatio || 1));
+  },
+
+  swivlet_page_open__deps: ['$SwivletPage'],
+  swivlet_page_open: function(width, height) {
+    var canvas = SwivletPage.element('screen');
+    canvas.width = width;
+    canvas.height = height;
+    SwivletPage.fit(canvas, width, height);
+    canvas.hidden = false;
+    canvas.focus();
+    window.addEventListener('keydown', SwivletPage.onKeyDown, true);
+  },
+
+  swivlet_present__deps: ['$SwivletPage'],
+  swivlet_present: function(pixels, width, height, pitch) {
+    SwivletPage.paint(SwivletPage.element('screen'), pixels, width, height, pitch);
+    if (SwivletPage.frames++ === 0 && window.performance && performance.mark) {
+      performance.mark('swivlet-first-frame');
+    }
+  },
+
+  swivlet_keys_waiting__deps: ['$SwivletPage'],
+  swivlet_keys_waiting: function() {
+    return SwivletPage.keys.length;
+  },
+
+  // Takes the oldest key-down: its code and key as UTF-8 into the buffers; returns its
+  // modifiers, or -1 when there is none.
+  swivlet_take_key__deps: ['$SwivletPage'],
+  swivlet_take_key: function(code, codeSize, key, keySize) {
+    var next = SwivletPage.keys.shift();
+    if (!next) return -1;
+    stringToUTF8(next[0], code, codeSize);
+    stringToUTF8(next[1], key, keySize);
+    return next[2];
+  },
+
+  swivlet_drop_keys__deps: ['$SwivletPage'],
+  swivlet_drop_keys: function() {
+    SwivletPage.keys.length = 0;
+  },
+
+  // Suspends the program until a key arrives or `timeout` ms have passed (-1: no limit).
+  swivlet_wait__deps: ['$SwivletPage'],
+  swivlet_wait: function(timeout) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      SwivletPage.wake = wakeUp;
+      if (timeout >= 0) SwivletPage.timer = setTimeout(SwivletPage.resume, timeout);
+    });
+  },
+
+  // Shows the message box's pixels over the game, modal, and suspends the program until
+  // the player closes it: Return, Space or Escape, or a click on its OK button (the
+  // rectangle given, in the box's pixels).
+  swivlet_show_box__deps: ['$SwivletPage'],
+  swivlet_show_box: function(pixels, width, height, pitch, okLeft, okTop, okWidth, okHeight,
+                             text) {
+    var message = UTF8ToString(text);
+    return Asyncify.handleSleep(function(wakeUp) {
+      var layer = SwivletPage.element('box');
+      var canvas = SwivletPage.element('box-pixels');
+      SwivletPage.paint(canvas, pixels, width, height, pitch);
+      SwivletPage.fit(canvas, width, height);
+      SwivletPage.element('box-text').textContent = message;
+      var onClick = function(event) {
+        var place = canvas.getBoundingClientRect();
+        var x = (event.clientX - place.left) * width / place.width;
+        var y = (event.clientY - place.top) * height / place.height;
+        if (x >= okLeft && x < okLeft + okWidth && y >= okTop && y < okTop + okHeight) {
+          SwivletPage.closeBox();
+        }
+      };
+      SwivletPage.closeBox = function() {
+        SwivletPage.closeBox = null;
+        canvas.removeEventListener('click', onClick);
+        layer.hidden = true;
+        SwivletPage.element('screen').focus();
+        wakeUp();
+      };
+      canvas.addEventListener('click', onClick);
+      layer.hidden = false;
+      layer.focus();
+    });
+  },
+
+  // The beep: an 880 Hz tone of 0.15 s with soft edges. Where the page may not play sound
+  // (no Web Audio, or not allowed yet) it stays silent.
+  swivlet_beep__deps: ['$SwivletPage'],
+  swivlet_beep: function() {
+    try {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      var audio = SwivletPage.audio || (SwivletPage.audio = new Context());
+      if (audio.state === 'suspended') {
+        var resumed = audio.resume();
+        if (resumed && resumed.catch) resumed.catch(function() {});
+      }
+      var start = audio.currentTime;
+      var tone = audio.createOscillator();
+      var level = audio.createGain();
+      tone.type = 'sine';
+      tone.frequency.value = 880;
+      level.gain.setValueAtTime(0, start);
+      level.gain.linearRampToValueAtTime(0.3, start + 0.005);
+      level.gain.setValueAtTime(0.3, start + 0.145);
+      level.gain.linearRampToValueAtTime(0, start + 0.15);
+      tone.connect(level);
+      level.connect(audio.destination);
+      // An idle audio context keeps a thread busy: let it rest once the tone is over.
+      tone.onended = function() {
+        var suspended = audio.suspend();
+        if (suspended && suspended.catch) suspended.catch(function() {});
+      };
+      tone.start(start);
+      tone.stop(start + 0.15);
+    } catch (error) {
+      // No sound is no error.
+    }
+  },
+
+  // The program has ended: the page says so and offers a new game.
+  swivlet_page_end__deps: ['$SwivletPage'],
+  swivlet_page_end: function(status, text) {
+    SwivletPage.ended = true;
+    window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
+    SwivletPage.element('screen').hidden = true;
+    var ended = SwivletPage.element('ended');
+    var why = UTF8ToString(text);
+    SwivletPage.element('ended-why').textContent = why;
+    ended.dataset.status = status;
+    ended.hidden = false;
+    SwivletPage.element('again').focus();
+  },
+});
