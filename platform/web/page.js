@@ -7,7 +7,7 @@
 
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
-    keys: [],         // key-downs for the game: [code, key, modifiers]
+    keys: [],         // key-downs for the game: [code, key, modifiers, arrival]
     wake: null,       // resumes a suspended swivlet_wait
     timer: 0,         // the setTimeout of that wait
     closeBox: null,   // closes the open message box
@@ -33,7 +33,9 @@ mergeInto(LibraryManager.library, {
         return;
       }
       var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
-      SwivletPage.keys.push([event.code, event.key, modifiers]);
+      // The event's time is on the clock the program reads, performance.now()'s.
+      var arrival = Math.min(event.timeStamp, performance.now());
+      SwivletPage.keys.push([event.code, event.key, modifiers, arrival]);
       SwivletPage.resume();
     },
 
@@ -106,14 +108,15 @@ mergeInto(LibraryManager.library, {
     return SwivletPage.keys.length;
   },
 
-  // Takes the oldest key-down: its code and key as UTF-8 into the buffers; returns its
-  // modifiers, or -1 when there is none.
+  // Takes the oldest key-down: its code and key as UTF-8 into the buffers and its arrival
+  // time (ms) into the double at `arrival`; returns its modifiers, or -1 when there is none.
   swivlet_take_key__deps: ['$SwivletPage'],
-  swivlet_take_key: function(code, codeSize, key, keySize) {
+  swivlet_take_key: function(code, codeSize, key, keySize, arrival) {
     var next = SwivletPage.keys.shift();
     if (!next) return -1;
     stringToUTF8(next[0], code, codeSize);
     stringToUTF8(next[1], key, keySize);
+    HEAPF64[arrival >> 3] = next[3];
     return next[2];
   },
 
@@ -143,6 +146,7 @@ mergeInto(LibraryManager.library, {
       var canvas = SwivletPage.element('box-pixels');
       SwivletPage.paint(canvas, pixels, width, height, pitch);
       SwivletPage.fit(canvas, width, height);
+      canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
       SwivletPage.element('box-text').textContent = message;
       var onClick = function(event) {
         var place = canvas.getBoundingClientRect();

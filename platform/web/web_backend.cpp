@@ -21,7 +21,7 @@ int swivlet_page_scale();
 void swivlet_page_open(int width, int height);
 void swivlet_present(const std::uint32_t* pixels, int width, int height, int pitch);
 int swivlet_keys_waiting();
-int swivlet_take_key(char* code, int code_size, char* key, int key_size);
+int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
 void swivlet_wait(int timeout_ms);
 void swivlet_show_box(const std::uint32_t* pixels, int width, int height, int pitch, int ok_left,
@@ -83,7 +83,9 @@ class PageBackend final : public Backend {
     std::array<char, 32> code{};
     std::array<char, 32> key{};
     while (!runtime_.ended()) {
-      const int modifiers = swivlet_take_key(code.data(), code.size(), key.data(), key.size());
+      double arrival = 0;
+      const int modifiers =
+          swivlet_take_key(code.data(), code.size(), key.data(), key.size(), &arrival);
       if (modifiers < 0) return;
       const Integer virtual_code = virtual_key(code.data(), key.data());
       if (virtual_code != 0) {
