@@ -181,6 +181,25 @@ TEST_F(Rendering, ScaleTwoIsTheSamePictureAtTwiceTheSizeWithTextRenderedLarger) 
   EXPECT_NEAR(b.bottom - b.top + 1, 2 * (a.bottom - a.top + 1), 2);
 }
 
+// Text edges are blended by integer arithmetic, each channel rounded to the nearest: the
+// same pixels on every processor and build.
+TEST(Blending, EachChannelIsTheCoverageWeightedMeanRoundedToTheNearest) {
+  struct Case {
+    platform::Pixel under, ink;
+    unsigned coverage;
+    platform::Pixel expected;
+  };
+  const Case cases[] = {
+      {0xFF102030, 0x00FFFFFF, 0, 0xFF102030},   {0xFF102030, 0x00405060, 255, 0xFF405060},
+      {0xFF000000, 0x00FFFFFF, 128, 0xFF808080}, {0xFF000000, 0x00FFFFFF, 127, 0xFF7F7F7F},
+      {0x00FFFFFF, 0x00000000, 1, 0xFFFEFEFE},   {0xFFC0C0C0, 0x00FF0000, 64, 0xFFD09090},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::blend(c.under, c.ink, c.coverage), c.expected)
+        << std::hex << c.under << " " << c.ink << " " << std::dec << c.coverage;
+  }
+}
+
 TEST(DesktopScale, IsTheDesktopDpiOver96RoundedAndAtLeastOne) {
   const std::pair<double, int> cases[] = {
       {96, 1},  {120, 1}, {143, 1}, {144, 2}, {192, 2},
