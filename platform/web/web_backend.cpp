@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/image.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/web/keys.h"
@@ -42,7 +43,8 @@ class PageBackend final : public Backend {
     renderer_.prepare(form_);  // no font: end before the window appears
     runtime_.load(form_);
     if (!runtime_.ended()) {
-      swivlet_page_open(renderer_.window_width(form_), renderer_.window_height(form_));
+      frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
+      swivlet_page_open(frame_.width(), frame_.height());
       (void)form_.take_repaint();  // the first frame shows everything
       present();
     }
@@ -100,13 +102,20 @@ class PageBackend final : public Backend {
   Form& form_;
   Renderer renderer_;
   Runtime runtime_{*this};
+  Bitmap frame_;  // the window's pixels, drawn whole for every frame
 };
 
 void PageBackend::present() {
-  // TODO(web): draw through the renderer once it draws into plain pixels.
+  if (frame_.empty()) return;  // no window yet: a box while the form loads
+  const BitmapView view = frame_.view();
+  renderer_.draw(form_, view);
+  swivlet_present(view.pixels, view.width, view.height, view.pitch);
 }
 
 void PageBackend::show_message(const std::string& text) {
+  // The box stands over the window as the handlers have left it so far: the ticks before
+  // the one that opens it may have changed the window in the same turn of the loop.
+  if (form_.take_repaint()) present();
   // TODO(web): the runtime's own box.
   const std::array<std::uint32_t, 4> pixels{};
   swivlet_show_box(pixels.data(), 2, 2, 8, 0, 0, 2, 2, text.c_str());
