@@ -51,7 +51,11 @@ void Runtime::schedule(Timer& timer) {
   // by the solved check, falls due together with the check's next tick and, listed first,
   // comes before it. One enabled by a key counts from the key's arrival.
   const std::optional<Milliseconds> from = tick_due_ ? tick_due_ : key_arrival_;
-  timer.due_ = (from ? *from : backend_.now()) + spacing;
+  const Milliseconds start = from ? *from : backend_.now();
+  timer.due_ = start + spacing;
+  // A timer that starts ends the quiet, so that its first ticks come on time: the solved
+  // check, armed a second after the start, sees at once a board solved before it.
+  active(start);
 }
 
 void Runtime::event_arrived(Milliseconds arrival) {

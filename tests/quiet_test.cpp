@@ -56,7 +56,8 @@ struct Played {
 
 // Plays one seeded game: game keys among short clock steps and quiet spells of one to six
 // seconds, now and then a stall; then, after a quiet spell, the shortest solve typed key by
-// key, or Escape. The solve is found from the board the game shows at that moment.
+// key, or Escape; or else the solve typed at once at the start. The solve is found from the
+// board the game shows at that moment.
 Played play(std::uint64_t seed, bool punctual, const reliability::Solver& solver) {
   struct Game {
     game::Form1 form;
@@ -101,7 +102,10 @@ Played play(std::uint64_t seed, bool punctual, const reliability::Solver& solver
                                  reliability::key::f1,
                                  0,
                                  200};
-  const int events = uniform(200, 600);
+  // One game in four is solved at once, all its keys at the start: the check, armed a
+  // second later, must still see the solved board on time.
+  const bool at_once = seed % 4 == 1;
+  const int events = at_once ? 0 : uniform(200, 600);
   for (int event = 0; event < events && !backend.ended(); ++event) {
     const int roll = uniform(0, 99);
     if (roll < 40) {
@@ -116,14 +120,14 @@ Played play(std::uint64_t seed, bool punctual, const reliability::Solver& solver
                     static_cast<platform::Integer>(uniform(0, 7)));
     }
   }
-  backend.advance(uniform(1000, 6000));
+  if (!at_once) backend.advance(uniform(1000, 6000));
   if (seed % 4 == 3) {
     backend.press(reliability::key::escape);
   } else {
     const reliability::Board board{form.cell1, form.cell2, form.cell3, form.cell4, form.cell5,
                                    form.cell6, form.cell7, form.cell8, form.cell9};
     for (const int code : reliability::solving_keys(solver, board, form.quadrant)) {
-      backend.advance(uniform(0, 400));
+      backend.advance(at_once ? 0 : uniform(0, 400));
       backend.press(static_cast<platform::Integer>(code));
     }
   }
@@ -155,8 +159,11 @@ TEST(QuietWindow, TheDesignsTolerancesChangeNoTickNoDueTimeAndNoOutputOfSeededGa
           << "output " << i << ": " << show(designed.outputs[i]) << " against "
           << show(punctual.outputs[i]);
     }
-    // The tolerances were used: the designed game's loop woke far less often.
-    EXPECT_LT(designed.deliveries.size() * 3, punctual.deliveries.size());
+    // The tolerances were used: the designed game's loop woke far less often (a game solved
+    // at once is never quiet).
+    if (seed % 4 != 1) {
+      EXPECT_LT(designed.deliveries.size() * 3, punctual.deliveries.size());
+    }
   }
 }
 
