@@ -38,6 +38,13 @@ Integer virtual_key(std::string_view code, std::string_view key) {
   return 0;
 }
 
+Integer box_key(std::string_view code) {
+  if (code == "Enter" || code == "NumpadEnter") return 13;
+  if (code == "Space") return 32;
+  if (code == "Escape") return 27;
+  return 0;
+}
+
 Integer shift_state(bool shift, bool ctrl, bool alt) {
   return static_cast<Integer>((shift ? 1 : 0) | (ctrl ? 2 : 0) | (alt ? 4 : 0));
 }

@@ -15,6 +15,10 @@ namespace platform::web {
 // game ignores. Escape, F1 and F5 are 27, 112 and 116. Every other key is 0: no code.
 [[nodiscard]] Integer virtual_key(std::string_view code, std::string_view key);
 
+// The virtual-key code of a key-down at a message box, by physical key: Return (either
+// Enter key), Space and Escape, which close it; 0 for every other key, which it swallows.
+[[nodiscard]] Integer box_key(std::string_view code);
+
 // The modifier state as a Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
 [[nodiscard]] Integer shift_state(bool shift, bool ctrl, bool alt);
 

@@ -2,7 +2,7 @@
 // beep and the end, as functions the program imports (an emscripten JavaScript library).
 //
 // The program's loop runs inside the page's own event loop: swivlet_wait and
-// swivlet_show_box suspend it (Asyncify) until a timer runs out, a key arrives or the box is
+// swivlet_box_next suspend it (Asyncify) until a timer runs out, a key arrives or the box is
 // closed, and the page carries on meanwhile.
 
 mergeInto(LibraryManager.library, {
@@ -10,7 +10,9 @@ mergeInto(LibraryManager.library, {
     keys: [],         // key-downs for the game: [code, key, modifiers, arrival]
     wake: null,       // resumes a suspended swivlet_wait
     timer: 0,         // the setTimeout of that wait
-    closeBox: null,   // closes the open message box
+    boxOpen: false,   // whether a message box is open
+    boxInput: [],     // the box's keys and pointer input: [kind, code, x, y]
+    boxListeners: {}, // the box's pointer listeners, by event
     audio: null,      // the AudioContext, made at the first beep
     frames: 0,
     ended: false,
@@ -23,13 +25,14 @@ mergeInto(LibraryManager.library, {
     onKeyDown: function(event) {
       if (SwivletPage.ended) return;
       if (SwivletPage.ownsKey(event.code)) event.preventDefault();
-      if (SwivletPage.closeBox) {
-        // A box is open: Return, Space or Escape closes it; no key reaches the game.
-        if (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space' ||
-            event.code === 'Escape') {
+      if (SwivletPage.boxOpen) {
+        // A box is open: its keys are the box's (which closes on Return, Space or Escape);
+        // none reaches the game.
+        if (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space') {
           event.preventDefault();
-          SwivletPage.closeBox();
         }
+        SwivletPage.boxInput.push([1, event.code, 0, 0]);
+        SwivletPage.resume();
         return;
       }
       var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
@@ -134,39 +137,88 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Shows the message box's pixels over the game, modal, and suspends the program until
-  // the player closes it: Return, Space or Escape, or a click on its OK button (the
-  // rectangle given, in the box's pixels).
-  swivlet_show_box__deps: ['$SwivletPage'],
-  swivlet_show_box: function(pixels, width, height, pitch, okLeft, okTop, okWidth, okHeight,
+  // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in
+  // those pixels. The box's keys and pointer go to swivlet_box_next until it closes.
+  swivlet_box_open__deps: ['$SwivletPage'],
+  swivlet_box_open: function(pixels, width, height, pitch, okLeft, okTop, okWidth, okHeight,
                              text) {
-    var message = UTF8ToString(text);
+    var layer = SwivletPage.element('box');
+    var canvas = SwivletPage.element('box-pixels');
+    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.fit(canvas, width, height);
+    canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
+    SwivletPage.element('box-text').textContent = UTF8ToString(text);
+    SwivletPage.boxInput = [];
+    // The pointer's place in the box's own pixels.
+    var place = function(event) {
+      var shown = canvas.getBoundingClientRect();
+      return [Math.floor((event.clientX - shown.left) * width / shown.width),
+              Math.floor((event.clientY - shown.top) * height / shown.height)];
+    };
+    var held = false;
+    var input = function(kind, event) {
+      var at = place(event);
+      SwivletPage.boxInput.push([kind, '', at[0], at[1]]);
+      SwivletPage.resume();
+    };
+    SwivletPage.boxListeners = {
+      pointerdown: function(event) {
+        if (event.button !== 0) return;
+        held = true;
+        canvas.setPointerCapture(event.pointerId);
+        input(2, event);
+      },
+      pointermove: function(event) { if (held) input(3, event); },
+      pointerup: function(event) {
+        if (event.button !== 0 || !held) return;
+        held = false;
+        input(4, event);
+      },
+    };
+    for (var name in SwivletPage.boxListeners) {
+      canvas.addEventListener(name, SwivletPage.boxListeners[name]);
+    }
+    SwivletPage.boxOpen = true;
+    layer.hidden = false;
+    layer.focus();
+  },
+
+  swivlet_box_paint__deps: ['$SwivletPage'],
+  swivlet_box_paint: function(pixels, width, height, pitch) {
+    SwivletPage.paint(SwivletPage.element('box-pixels'), pixels, width, height, pitch);
+  },
+
+  // Suspends the program until the box gets a key or the pointer's button does something;
+  // returns 1 for a key (its code as UTF-8 into the buffer), 2, 3, 4 for the button pressed,
+  // moved while held and released (the place, in the box's pixels, into place[0], place[1]).
+  swivlet_box_next__deps: ['$SwivletPage'],
+  swivlet_box_next: function(code, codeSize, place) {
     return Asyncify.handleSleep(function(wakeUp) {
-      var layer = SwivletPage.element('box');
-      var canvas = SwivletPage.element('box-pixels');
-      SwivletPage.paint(canvas, pixels, width, height, pitch);
-      SwivletPage.fit(canvas, width, height);
-      canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
-      SwivletPage.element('box-text').textContent = message;
-      var onClick = function(event) {
-        var place = canvas.getBoundingClientRect();
-        var x = (event.clientX - place.left) * width / place.width;
-        var y = (event.clientY - place.top) * height / place.height;
-        if (x >= okLeft && x < okLeft + okWidth && y >= okTop && y < okTop + okHeight) {
-          SwivletPage.closeBox();
-        }
+      var deliver = function() {
+        var next = SwivletPage.boxInput.shift();
+        stringToUTF8(next[1], code, codeSize);
+        HEAP32[place >> 2] = next[2];
+        HEAP32[(place >> 2) + 1] = next[3];
+        wakeUp(next[0]);
       };
-      SwivletPage.closeBox = function() {
-        SwivletPage.closeBox = null;
-        canvas.removeEventListener('click', onClick);
-        layer.hidden = true;
-        SwivletPage.element('screen').focus();
-        wakeUp();
-      };
-      canvas.addEventListener('click', onClick);
-      layer.hidden = false;
-      layer.focus();
+      if (SwivletPage.boxInput.length > 0) {
+        setTimeout(deliver, 0);  // a suspension resumes later, never inside itself
+      } else {
+        SwivletPage.wake = deliver;
+      }
     });
+  },
+
+  swivlet_box_close__deps: ['$SwivletPage'],
+  swivlet_box_close: function() {
+    var canvas = SwivletPage.element('box-pixels');
+    for (var name in SwivletPage.boxListeners) {
+      canvas.removeEventListener(name, SwivletPage.boxListeners[name]);
+    }
+    SwivletPage.boxOpen = false;
+    SwivletPage.boxInput = [];
+    SwivletPage.element('box').hidden = true;
+    SwivletPage.element('screen').focus();
   },
 
   // The beep: an 880 Hz tone of 0.15 s with soft edges. Where the page may not play sound

@@ -11,22 +11,26 @@
 #include <optional>
 
 #include "platform/image.h"
+#include "platform/message_box.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/web/keys.h"
 
-// The page's side (page.js). swivlet_wait and swivlet_show_box suspend the program until the
+// The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the
 // page resumes it; the others return at once.
 extern "C" {
 int swivlet_page_scale();
 void swivlet_page_open(int width, int height);
-void swivlet_present(const std::uint32_t* pixels, int width, int height, int pitch);
+void swivlet_present(const platform::Pixel* pixels, int width, int height, int pitch);
 int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
 void swivlet_wait(int timeout_ms);
-void swivlet_show_box(const std::uint32_t* pixels, int width, int height, int pitch, int ok_left,
+void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
                       int ok_top, int ok_width, int ok_height, const char* text);
+void swivlet_box_paint(const platform::Pixel* pixels, int width, int height, int pitch);
+int swivlet_box_next(char* code, int code_size, int* place);
+void swivlet_box_close();
 void swivlet_beep();
 void swivlet_page_end(int status, const char* text);
 }
@@ -34,6 +38,9 @@ void swivlet_page_end(int status, const char* text);
 namespace platform::web {
 
 namespace {
+
+// What swivlet_box_next reports.
+enum BoxInput { box_key_down = 1, pointer_pressed = 2, pointer_moved = 3, pointer_released = 4 };
 
 class PageBackend final : public Backend {
  public:
@@ -48,12 +55,15 @@ class PageBackend final : public Backend {
       (void)form_.take_repaint();  // the first frame shows everything
       present();
     }
-    // The loop the desktop runs, with the page's event loop underneath: sleep until the
-    // next due tick or a key, handle the keys, deliver the due ticks, draw what changed.
+    // The desktop's loop, with the page's event loop underneath: sleep until the next tick
+    // that cannot wait or a key, hand the keys over, deliver the due ticks, draw what
+    // changed. A tab in the background wakes only about once a second; the runtime then
+    // delivers every tick that fell due meanwhile, so the score runs down as it would in
+    // front.
     while (!runtime_.ended()) {
       wait();
       handle_keys();
-      runtime_.run_due_timers();
+      if (!runtime_.ended()) runtime_.run_due_timers();
       if (form_.take_repaint()) present();
     }
     swivlet_page_end(runtime_.exit_status(), runtime_.exit_status() == 0
@@ -74,9 +84,9 @@ class PageBackend final : public Backend {
  private:
   void wait() {
     if (swivlet_keys_waiting() > 0) return;
-    const auto due = runtime_.next_due();
+    const auto wake = runtime_.next_wake();
     int timeout = -1;
-    if (due) timeout = static_cast<int>(std::clamp<Milliseconds>(*due - now(), 0, INT_MAX));
+    if (wake) timeout = static_cast<int>(std::clamp<Milliseconds>(*wake - now(), 0, INT_MAX));
     if (timeout == 0) return;
     swivlet_wait(timeout);
   }
@@ -85,15 +95,20 @@ class PageBackend final : public Backend {
     std::array<char, 32> code{};
     std::array<char, 32> key{};
     while (!runtime_.ended()) {
-      double arrival = 0;
-      const int modifiers =
-          swivlet_take_key(code.data(), code.size(), key.data(), key.size(), &arrival);
+      double arrived = 0;
+      const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
+                                             static_cast<int>(key.size()), &arrived);
       if (modifiers < 0) return;
+      // The key's own time, so that the ticks due before it come first.
+      const Milliseconds arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now());
       const Integer virtual_code = virtual_key(code.data(), key.data());
-      if (virtual_code != 0) {
-        runtime_.key_down(virtual_code, shift_state((modifiers & 1) != 0, (modifiers & 2) != 0,
-                                                    (modifiers & 4) != 0));
+      if (virtual_code == 0) {
+        runtime_.event_arrived(arrival);  // input all the same: the timers wake up
+        continue;
       }
+      runtime_.key_down(
+          virtual_code,
+          shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0), arrival);
     }
   }
 
@@ -116,9 +131,42 @@ void PageBackend::show_message(const std::string& text) {
   // The box stands over the window as the handlers have left it so far: the ticks before
   // the one that opens it may have changed the window in the same turn of the loop.
   if (form_.take_repaint()) present();
-  // TODO(web): the runtime's own box.
-  const std::array<std::uint32_t, 4> pixels{};
-  swivlet_show_box(pixels.data(), 2, 2, 8, 0, 0, 2, 2, text.c_str());
+  // No window manager draws a title bar in the page: the box draws its own.
+  MessageBox box(text, renderer_.scale(), true);
+  Bitmap picture = box.picture();
+  const Rect ok = box.ok_button();
+  swivlet_box_open(picture.view().pixels, picture.width(), picture.height(), picture.view().pitch,
+                   ok.x, ok.y, ok.w, ok.h, text.c_str());
+  // The box's own loop: the page hands over its keys and the pointer's button until the box
+  // closes. Nothing else runs meanwhile: no tick, and no key reaches the game.
+  std::array<char, 32> code{};
+  std::array<int, 2> place{};
+  for (bool open = true; open;) {
+    bool changed = false;
+    switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
+      case box_key_down:
+        open = !MessageBox::closes_on_key(box_key(code.data()));
+        break;
+      case pointer_pressed:
+        changed = box.pointer_pressed(place[0], place[1]);
+        break;
+      case pointer_moved:
+        changed = box.pointer_moved(place[0], place[1]);
+        break;
+      case pointer_released:
+        open = !box.pointer_released(place[0], place[1]);
+        changed = open;
+        break;
+      default:
+        break;
+    }
+    if (open && changed) {
+      box.draw(picture.view());
+      swivlet_box_paint(picture.view().pixels, picture.width(), picture.height(),
+                        picture.view().pitch);
+    }
+  }
+  swivlet_box_close();
   // Keys typed while the box was open are not meant for the game.
   swivlet_drop_keys();
 }

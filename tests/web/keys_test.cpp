@@ -79,6 +79,17 @@ TEST(WebKeys, EveryReportedKeyMapsByItsPhysicalKey) {
   }
 }
 
+TEST(WebKeys, AMessageBoxGetsReturnSpaceAndEscapeAndNothingElse) {
+  using platform::web::box_key;
+  EXPECT_EQ(box_key("Enter"), 13);
+  EXPECT_EQ(box_key("NumpadEnter"), 13);
+  EXPECT_EQ(box_key("Space"), 32);
+  EXPECT_EQ(box_key("Escape"), 27);
+  for (const char* other : {"KeyA", "Digit1", "Numpad5", "F1", "F5", "Tab", ""}) {
+    EXPECT_EQ(box_key(other), 0) << other;
+  }
+}
+
 TEST(WebKeys, ModifiersBecomeTheShiftArgument) {
   EXPECT_EQ(shift_state(false, false, false), 0);
   EXPECT_EQ(shift_state(true, false, false), 1);

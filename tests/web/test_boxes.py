@@ -4,12 +4,13 @@ Escape shows the farewell box; keys typed while a box is open do not reach the g
 
 import re
 import sys
+import time
 import unittest
 
 from devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
 from solver import shortest_solution
 from support import rendering, start_board
-from web_support import WebTestCase
+from web_support import WebTestCase, box_rendering
 
 CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
 END_TEXT = f"Thanks for playing Swivlet! v.0.7 {CREDITS} This game is under construction!"
@@ -42,6 +43,9 @@ class Boxes(WebTestCase):
 
         page.key(*RETURN)
         self.assertEqual(self.wait_for_box(page, "end box", other_than=score), END_TEXT)
+        self.assert_canvas_becomes(page, box_rendering(tuple(solution[:-1]) +
+                                                       ((solution[-1], 1100),), 2),
+                                   "the end box", element="box-pixels")
         self.assert_canvas_stays(page, solved_look, "after the score box closed")
         page.key(*SPACE)
         page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
@@ -55,8 +59,23 @@ class Boxes(WebTestCase):
         self.assert_canvas_becomes(page, start, "the start board")
         type_keys(page, [ESCAPE])
         self.assertEqual(self.wait_for_box(page, "farewell box"), FAREWELL_TEXT)
+        farewell = box_rendering((ESCAPE,), 1)
+        self.assert_canvas_becomes(page, farewell, "the farewell box", element="box-pixels")
         type_keys(page, LIVE_KEYS)
         self.click_box(page, beside_ok=True)
+        # The button pressed on OK looks pushed in; let go off it, the box stays open.
+        x, y = self.ok_middle(page)
+        page.send("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left",
+                  clickCount=1)
+        deadline = time.monotonic() + 5
+        while page.canvas("box-pixels") == farewell:
+            self.assertLess(time.monotonic(), deadline, "OK does not look pushed in")
+            time.sleep(0.05)
+        for kind in ("mouseMoved", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent", type=kind, x=x, y=y + 60, button="left",
+                      clickCount=1)
+        self.assert_canvas_becomes(page, farewell, "the box after the button went off OK",
+                                   element="box-pixels")
         self.assert_canvas_stays(page, start, "keys typed while the farewell box is open")
         self.assertEqual(self.box_text(page), FAREWELL_TEXT)
         self.assertIsNone(self.ended(page))
@@ -79,8 +98,8 @@ class Boxes(WebTestCase):
                               f"{closer} did not close the box")
                 self.assertEqual(self.ended(page), 0)
 
-    def click_box(self, page, beside_ok):
-        """Clicks the open box in the middle of its OK button, or just left of it."""
+    def ok_middle(self, page, beside=False):
+        """The middle of the open box's OK button on the page, or a point just left of it."""
         left, top, css, ok_left, ok_top, ok_width, ok_height = page.evaluate("""(() => {
             const canvas = document.getElementById('box-pixels');
             const place = canvas.getBoundingClientRect();
@@ -88,8 +107,12 @@ class Boxes(WebTestCase):
             return [place.left, place.top, place.width / canvas.width, left, top, width,
                     height];
         })()""")
-        x = ok_left - 2 if beside_ok else ok_left + ok_width / 2
-        page.click(left + x * css, top + (ok_top + ok_height / 2) * css)
+        x = ok_left - 2 if beside else ok_left + ok_width / 2
+        return left + x * css, top + (ok_top + ok_height / 2) * css
+
+    def click_box(self, page, beside_ok):
+        """Clicks the open box in the middle of its OK button, or just left of it."""
+        page.click(*self.ok_middle(page, beside_ok))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,17 @@
 """Browser test support: a test case with the site on a local server and a headless Chromium,
 a fresh tab per test, and checks of the canvas against the game's headless rendering."""
 
+import functools
 import json
+import os
+import subprocess
+import tempfile
 import time
 import unittest
 
 from devtools import Browser, Site
-from support import describe_difference
+from support import RENDER_WINDOW, describe_difference
+from xsession import read_ppm
 
 # Runs in the page before its own scripts: notes every tone started (the Web Audio call the
 # beep makes) and, for every key-down, whether the page kept the browser's own action from
@@ -35,6 +40,18 @@ window.swivletTest = {tones: [], keys: []};
 
 BOX_OPEN = "!document.getElementById('box').hidden"
 CANVAS_SHOWN = "!document.getElementById('screen').hidden"
+
+
+@functools.lru_cache(maxsize=None)
+def box_rendering(keys, box, scale=1):
+    """The `box`-th message box (1 is the first) the headless game shows after `keys`, drawn
+    with its own title line and frame, as rows of 0xRRGGBB."""
+    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "box.ppm")
+        subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale), "--box", str(box),
+                        "--titled"] + arguments, check=True, capture_output=True, timeout=30)
+        return read_ppm(path)
 
 
 class WebTestCase(unittest.TestCase):
@@ -76,10 +93,10 @@ class WebTestCase(unittest.TestCase):
                                " return ended.hidden ? null : ended.dataset.status; })()")
         return None if status is None else int(status)
 
-    def assert_canvas_becomes(self, page, expected, what, timeout=5):
+    def assert_canvas_becomes(self, page, expected, what, timeout=5, element="screen"):
         deadline = time.monotonic() + timeout
         while True:
-            actual = page.canvas()
+            actual = page.canvas(element)
             if actual == expected:
                 return
             if time.monotonic() >= deadline:
