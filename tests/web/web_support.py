@@ -33,7 +33,7 @@ window.swivletTest = {tones: [], keys: []};
     return stop.apply(this, arguments);
   };
   window.addEventListener('keydown', (event) => {
-    swivletTest.keys.push([event.code, event.defaultPrevented]);
+    swivletTest.keys.push([event.code, event.defaultPrevented, event.timeStamp]);
   });
 })();
 """
