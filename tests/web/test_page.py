@@ -19,7 +19,8 @@ class PageAtScale1(WebTestCase):
                      if not url.startswith(self.site.origin + "/")]
         self.assertEqual(elsewhere, [], "the page asked for more than the local site")
         asked = {url[len(self.site.origin):] for url in page.requests}
-        self.assertLessEqual({"/index.html", "/swivlet.js", "/swivlet.wasm"}, asked)
+        needed = {"/index.html", "/swivlet.js", "/swivlet.wasm"}
+        self.assertTrue(needed <= asked <= needed | {"/icon.png"}, asked)
 
     def test_the_canvas_is_the_window_at_the_device_scale_without_smoothing(self):
         page = self.open_game()
