@@ -8,9 +8,11 @@ same run, and prints one line per figure (medians [min – max]).
   when it puts the first picture on the canvas), in headless Chromium from a local server
   with the browser's cache off, alternated with the desktop game's exec to first frame on
   screen (swivlet_bench_launch on an Xvfb of this script's own). Budget: ≤ 300 ms.
-- Idle CPU: utime+stime of every Chromium process over a quiet spell, with the game's page
-  open and with a blank page (the browser's own floor), alternated, beside the desktop
-  game's idle CPU. The budget: the page's share in the same class as the desktop game's.
+- Idle CPU: utime+stime of every Chromium process over a quiet spell (3 s after the start:
+  the game keeps its timers punctual for its first two seconds), with the game's page open
+  and with a blank page (the browser's own floor), alternated, beside the desktop game's
+  idle CPU, and how often the page's loop woke meanwhile. The budget: the page's share in
+  the same class as the desktop game's.
 
 Usage: bench/web_bench.py [--site build-web/site] [--build build] [--quick]
 """
@@ -32,8 +34,8 @@ BUDGET_BYTES = 400 * 1024
 BUDGET_FIRST_FRAME_MS = 300
 WIDTH, HEIGHT = 179, 98
 TICK = os.sysconf("SC_CLK_TCK")
-MODES = {"full": dict(loads=20, idle_rounds=5, settle_s=2, idle_s=10),
-         "quick": dict(loads=3, idle_rounds=1, settle_s=1, idle_s=2)}
+MODES = {"full": dict(loads=20, idle_rounds=5, settle_s=3, idle_s=10),
+         "quick": dict(loads=3, idle_rounds=1, settle_s=3, idle_s=2)}
 
 
 def spread(values, unit, digits=1):
@@ -117,17 +119,29 @@ def first_frame_ms(browser, url):
         page.close()
 
 
+# Counts the page's timeouts: the game's loop sets one for every sleep.
+COUNT_TIMEOUTS = """
+window.benchTimeouts = 0;
+const setTimeoutAsBefore = window.setTimeout;
+window.setTimeout = function () { ++benchTimeouts; return setTimeoutAsBefore.apply(this, arguments); };
+"""
+
+
 def idle_cpu(browser, url, settle_s, idle_s):
-    """% of one core that the whole browser uses over idle_s with the page open and quiet."""
+    """(% of one core that the whole browser uses over idle_s with the page open and quiet,
+    the page's timeouts a second meanwhile)."""
     page = browser.new_page()
     try:
+        page.before_load(COUNT_TIMEOUTS)
         page.open(url)
         time.sleep(settle_s)
         pids = descendants(browser.process.pid)
+        timeouts = page.evaluate("window.benchTimeouts")
         before, started = cpu_seconds(pids), time.monotonic()
         time.sleep(idle_s)
         used, spent = cpu_seconds(pids) - before, time.monotonic() - started
-        return 100 * used / spent
+        timeouts = page.evaluate("window.benchTimeouts") - timeouts
+        return 100 * used / spent, timeouts / spent
     finally:
         page.close()
 
@@ -177,18 +191,22 @@ def main():
               f"{BUDGET_FIRST_FRAME_MS} ms: {verdict(median <= BUDGET_FIRST_FRAME_MS)}; "
               f"{mode['loads']} runs each, alternated)")
 
-        game_cpu, blank_cpu, native_cpu = [], [], []
+        game_cpu, blank_cpu, native_cpu, wakeups = [], [], [], []
         for _ in range(mode["idle_rounds"]):
-            game_cpu.append(idle_cpu(browser, site.url, mode["settle_s"], mode["idle_s"]))
+            cpu, woken = idle_cpu(browser, site.url, mode["settle_s"], mode["idle_s"])
+            game_cpu.append(cpu)
+            wakeups.append(woken)
             blank_cpu.append(idle_cpu(browser, "about:blank", mode["settle_s"],
-                                      mode["idle_s"]))
+                                      mode["idle_s"])[0])
             native_cpu.append(native(options.build, xvfb.display, mode["settle_s"] * 1000,
                                      mode["idle_s"] * 1000)["cpu_pct"])
         extra = statistics.median(game_cpu) - statistics.median(blank_cpu)
         print(f"idle CPU over {mode['idle_s']} s without input, % of one core: browser with "
               f"the game {spread(game_cpu, '%', 2)}, browser with a blank page "
               f"{spread(blank_cpu, '%', 2)} (the game's share {extra:.2f} %), desktop game "
-              f"{spread(native_cpu, '%', 2)} ({mode['idle_rounds']} runs each, alternated)")
+              f"{spread(native_cpu, '%', 2)}; the game's loop woke {spread(wakeups, 'times', 2)}"
+              f" a second ({mode['idle_rounds']} runs each, alternated, after "
+              f"{mode['settle_s']} s to settle)")
     finally:
         xvfb.stop()
         browser.stop()
