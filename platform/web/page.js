@@ -95,6 +95,8 @@ mergeInto(LibraryManager.library, {
     SwivletPage.fit(canvas, width, height);
     canvas.hidden = false;
     canvas.focus();
+    // The form has loaded and its timers count from now.
+    if (window.performance && performance.mark) performance.mark('swivlet-open');
     window.addEventListener('keydown', SwivletPage.onKeyDown, true);
   },
 
