@@ -8,7 +8,7 @@
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
     keys: [],         // key-downs for the game: [code, key, modifiers, arrival]
-    wake: null,       // resumes a suspended swivlet_wait
+    wake: null,       // resumes a suspended swivlet_wait or swivlet_box_next
     timer: 0,         // the setTimeout of that wait
     boxOpen: false,   // whether a message box is open
     boxInput: [],     // the box's keys and pointer input: [kind, code, x, y]

@@ -10,7 +10,7 @@ import unittest
 from devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
 from solver import shortest_solution
 from support import rendering, start_board
-from web_support import WebTestCase, box_rendering
+from web_support import CANVAS_SHOWN, WebTestCase, box_rendering
 
 CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
 END_TEXT = f"Thanks for playing Swivlet! v.0.7 {CREDITS} This game is under construction!"
@@ -83,6 +83,14 @@ class Boxes(WebTestCase):
         page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
         self.assertEqual(self.ended(page), 0)
         self.assertEqual(page.evaluate("swivletTest.tones"), [])
+        self.assertEqual(page.evaluate("[document.getElementById('ended-why').textContent,"
+                                       " document.getElementById('again').textContent]"),
+                         ["The game has ended.", "Play again"])
+        # Play again: the page loads anew with a new game.
+        page.evaluate("document.getElementById('again').click()")
+        page.wait_for("performance.getEntriesByType('navigation')[0].type === 'reload' && "
+                      f"{CANVAS_SHOWN}", 10, "no new game after Play again")
+        self.assert_canvas_becomes(page, start, "the start board of the new game")
 
     def test_escape_space_and_a_click_on_ok_close_a_box_too(self):
         for closer in ("Escape", "Space", "click"):
