@@ -53,6 +53,23 @@ class Boxes(WebTestCase):
         self.assertIsNone(self.box_text(page))
         self.assertEqual(len(page.evaluate("swivletTest.tones")), 1)
 
+    def test_a_page_that_may_not_play_sound_solves_without_a_beep_and_without_an_error(self):
+        solution = shortest_solution(start_board())
+        page = self.open_game(before="window.AudioContext = function () {"
+                                     " throw new DOMException('no sound', 'NotAllowedError'); };")
+        type_keys(page, solution)
+        score = self.wait_for_box(page, "score box")
+        self.assertRegex(score, r"^You got -?\d+ points!$")
+        page.key(*RETURN)
+        self.assertEqual(self.wait_for_box(page, "end box", other_than=score), END_TEXT)
+        page.key(*RETURN)
+        page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
+        self.assertEqual(self.ended(page), 0)
+        errors = [event for event in page.events if event["method"] == "Runtime.exceptionThrown"
+                  or (event["method"] == "Runtime.consoleAPICalled"
+                      and event["params"]["type"] == "error")]
+        self.assertEqual(errors, [])
+
     def test_escape_shows_the_farewell_box_which_keys_and_clicks_beside_ok_leave_open(self):
         page = self.open_game()
         start = rendering()

@@ -67,10 +67,11 @@ class WebTestCase(unittest.TestCase):
         cls.browser = Browser(scale=cls.scale)
         cls.addClassCleanup(cls.browser.stop)
 
-    def open_game(self):
+    def open_game(self, before=""):
+        """A new tab with the game loaded; `before` runs in the page before its scripts."""
         page = self.browser.new_page()
         self.addCleanup(page.close)
-        page.before_load(HOOKS)
+        page.before_load(HOOKS + before)
         page.open(self.site.url)
         page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear on the page")
         return page
