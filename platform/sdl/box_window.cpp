@@ -107,7 +107,10 @@ void mark_as_dialog(const X11Window& box) {
   }
 }
 
-// The virtual-key code of the keys a box answers to; 0 for the others.
+// The virtual-key code of the keys a box answers to; 0 for the others. The box closes when
+// such a key comes up, not when it goes down: a tool that sends the press and the release to
+// the box's window finds it still there for the release, and the release of the key that
+// closed one box cannot close the next.
 Integer box_key(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
@@ -176,20 +179,40 @@ class BoxWindow {
     const Uint32 id = SDL_GetWindowID(window_.get());
     const Uint32 owner_id = owner_ != nullptr ? SDL_GetWindowID(owner_) : 0;
     std::vector<SDL_Event> for_later;  // the end of the game asked for meanwhile
+    // SDL names the window with the keyboard focus in a key's event, whatever window the key
+    // was sent to; on X11 the X event itself tells which window it is for. A key for the
+    // box's window before the box has the focus counts, a key sent to the game's does not.
+    const auto x11 = x11_of(window_.get());
+    const Uint8 raw_events = SDL_EventState(SDL_SYSWMEVENT, x11 ? SDL_ENABLE : SDL_QUERY);
+    bool key_for_box = false;
+    const auto for_box = [&](const SDL_KeyboardEvent& key) {
+      return x11 ? key_for_box : key.windowID == id;
+    };
     bool open = true;
     while (open) {
       SDL_Event event;
       if (SDL_WaitEvent(&event) == 0) break;  // the event queue is gone: nothing waits
       switch (event.type) {
+        case SDL_SYSWMEVENT:
+          if (x11 && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& raw = event.syswm.msg->msg.x11.event;
+            if (raw.type == KeyPress || raw.type == KeyRelease) {
+              key_for_box = raw.xkey.window == x11->window;
+            }
+          }
+          break;
         case SDL_QUIT:
           for_later.push_back(event);
           open = false;
           break;
         case SDL_KEYDOWN:
-          if (event.key.windowID == id &&
-              MessageBox::closes_on_key(box_key(event.key.keysym.scancode)))
-            open = false;
+          if (for_box(event.key)) box_->key_down(box_key(event.key.keysym.scancode));
           break;  // every other key goes nowhere
+        case SDL_KEYUP:
+          if (for_box(event.key) && box_->key_up(box_key(event.key.keysym.scancode))) {
+            open = false;
+          }
+          break;
         case SDL_MOUSEBUTTONDOWN:
           if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT &&
               box_->pointer_pressed(event.button.x, event.button.y)) {
@@ -224,6 +247,7 @@ class BoxWindow {
           break;
       }
     }
+    if (x11) SDL_EventState(SDL_SYSWMEVENT, raw_events);
     window_.reset();
     for (SDL_Event& event : for_later) SDL_PushEvent(&event);
   }
