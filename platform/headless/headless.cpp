@@ -27,26 +27,35 @@ void Headless::advance(Milliseconds ms) {
   const Milliseconds target = now_ + ms;
   // While a message box is open the loop delivers nothing: time only passes.
   while (!runtime_.ended() && !runtime_.modal()) {
-    const auto due = runtime_.next_due();
-    if (!due || *due > target) break;
-    now_ = std::max(now_, *due);
-    runtime_.run_due_timers();
+    const auto wake = runtime_.next_wake();
+    if (!wake || *wake > target) break;
+    now_ = std::max(now_, *wake);
+    runtime_.run_due_timers(now_);
     after_event();
   }
   now_ = std::max(now_, target);
 }
 
 void Headless::press(Integer key_code, Integer shift) {
-  runtime_.key_down(key_code, shift);
+  runtime_.key_down(key_code, shift, now_);
   after_event();
 }
 
 void Headless::after_event() {
-  if (form_ != nullptr && form_->take_repaint()) ++repaints_;
+  if (form_ != nullptr && form_->take_repaint()) {
+    ++repaints_;
+    if (on_output) on_output("frame", {});
+  }
+}
+
+void Headless::beep() {
+  ++beeps_;
+  if (on_output) on_output("beep", {});
 }
 
 void Headless::show_message(const std::string& text) {
   messages_.push_back(text);
+  if (on_output) on_output("box", text);
   if (on_message) on_message(text);
 }
 
