@@ -117,6 +117,19 @@ class Boxes(GameTestCase):
         self.assertEqual(end_status(game.process), 0)
         self.assertEqual(game.process.stderr.read(), "")
 
+    def test_space_escape_and_the_window_managers_close_close_the_box_too(self):
+        server = self.start_server(wm=True)
+        for keys in (["space"], ["Escape"], ["alt+F4"]):
+            with self.subTest(keys[0]):
+                game = self.start_game(server)
+                game.wait_for_focus()
+                game.type(ESCAPE)
+                box = self.box_window(game)
+                game.wait_for_focus(box[0])
+                server.key(*keys)
+                self.assertEqual(end_status(game.process), 0, keys[0])
+                self.assertEqual(game.process.stderr.read(), "", keys[0])
+
     def test_a_click_that_leaves_the_ok_button_before_release_does_not_close_the_box(self):
         server = self.start_server(wm=True)
         game = self.start_game(server)
