@@ -50,7 +50,6 @@ bool window_manager_runs(Display* display) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    // A window that has gone makes this fail with BadWindow, which SDL's handler ignores.
     if (XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
                            &after, &data) != Success) {
       return std::nullopt;
@@ -63,7 +62,16 @@ bool window_manager_runs(Display* display) {
     return found;
   };
   const auto named = check_window(DefaultRootWindow(display));
-  return named && check_window(*named) == named;
+  if (!named) return false;
+  // A window manager that has gone may leave its check window's name behind: asking that
+  // window is then a BadWindow error, which must not end the game. Errors are ignored for
+  // the one request.
+  XSync(display, False);
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const auto itself = check_window(*named);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return itself == named;
 }
 
 // The dialog's place in a window manager's eyes, set before the window is mapped: a modal
