@@ -163,12 +163,19 @@ SDL_Point place(SDL_Window* owner, int width, int height, bool framed) {
           clamp(cy, screen.y + top, screen.y + screen.h - bottom - height)};
 }
 
+// Whether a window manager runs on the display of the owner's window. Without an owner (an
+// error before the game's window opened) a hidden window of a moment tells the display.
+bool window_manager_on_display_of(SDL_Window* owner) {
+  if (const auto x11 = x11_of(owner)) return window_manager_runs(x11->display);
+  const WindowPtr probe{SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN)};
+  const auto x11 = x11_of(probe.get());
+  return !x11 || window_manager_runs(x11->display);
+}
+
 class BoxWindow {
  public:
-  BoxWindow(SDL_Window* owner, const std::string& text, int scale)
-      : owner_(owner), owner_x11_(x11_of(owner)) {
-    Display* display = owner_x11_ ? owner_x11_->display : nullptr;
-    const bool managed = display == nullptr || window_manager_runs(display);
+  BoxWindow(SDL_Window* owner, const std::string& text, int scale) : owner_(owner) {
+    const bool managed = window_manager_on_display_of(owner);
     box_ = std::make_unique<MessageBox>(text, scale, !managed);
     const SDL_Point at = place(owner, box_->width(), box_->height(), managed);
     window_.reset(SDL_CreateWindow(MessageBox::title, at.x, at.y, box_->width(), box_->height(),
@@ -271,7 +278,6 @@ class BoxWindow {
   }
 
   SDL_Window* owner_;
-  std::optional<X11Window> owner_x11_;
   std::unique_ptr<MessageBox> box_;
   WindowPtr window_;
 };
