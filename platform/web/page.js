@@ -42,6 +42,13 @@ mergeInto(LibraryManager.library, {
       SwivletPage.resume();
     },
 
+    // A box closes when its closing key comes up, not when it goes down.
+    onKeyUp: function(event) {
+      if (SwivletPage.ended || !SwivletPage.boxOpen) return;
+      SwivletPage.boxInput.push([5, event.code, 0, 0]);
+      SwivletPage.resume();
+    },
+
     resume: function() {
       var wake = SwivletPage.wake;
       if (!wake) return;
@@ -98,6 +105,7 @@ mergeInto(LibraryManager.library, {
     // The form has loaded and its timers count from now.
     if (window.performance && performance.mark) performance.mark('swivlet-open');
     window.addEventListener('keydown', SwivletPage.onKeyDown, true);
+    window.addEventListener('keyup', SwivletPage.onKeyUp, true);
   },
 
   swivlet_present__deps: ['$SwivletPage'],
@@ -191,8 +199,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // Suspends the program until the box gets a key or the pointer's button does something;
-  // returns 1 for a key (its code as UTF-8 into the buffer), 2, 3, 4 for the button pressed,
-  // moved while held and released (the place, in the box's pixels, into place[0], place[1]).
+  // returns 1 and 5 for a key going down and coming up (its code as UTF-8 into the buffer),
+  // 2, 3, 4 for the button pressed, moved while held and released (the place, in the box's
+  // pixels, into place[0], place[1]).
   swivlet_box_next__deps: ['$SwivletPage'],
   swivlet_box_next: function(code, codeSize, place) {
     return Asyncify.handleSleep(function(wakeUp) {
@@ -263,6 +272,7 @@ mergeInto(LibraryManager.library, {
   swivlet_page_end: function(status, text) {
     SwivletPage.ended = true;
     window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
+    window.removeEventListener('keyup', SwivletPage.onKeyUp, true);
     SwivletPage.element('screen').hidden = true;
     var ended = SwivletPage.element('ended');
     var why = UTF8ToString(text);

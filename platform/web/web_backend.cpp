@@ -40,7 +40,13 @@ namespace platform::web {
 namespace {
 
 // What swivlet_box_next reports.
-enum BoxInput { box_key_down = 1, pointer_pressed = 2, pointer_moved = 3, pointer_released = 4 };
+enum BoxInput {
+  box_key_down = 1,
+  pointer_pressed = 2,
+  pointer_moved = 3,
+  pointer_released = 4,
+  box_key_up = 5,
+};
 
 class PageBackend final : public Backend {
  public:
@@ -145,7 +151,10 @@ void PageBackend::show_message(const std::string& text) {
     bool changed = false;
     switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
       case box_key_down:
-        open = !MessageBox::closes_on_key(box_key(code.data()));
+        box.key_down(box_key(code.data()));
+        break;
+      case box_key_up:
+        open = !box.key_up(box_key(code.data()));
         break;
       case pointer_pressed:
         changed = box.pointer_pressed(place[0], place[1]);

@@ -96,7 +96,11 @@ class Boxes(WebTestCase):
         self.assert_canvas_stays(page, start, "keys typed while the farewell box is open")
         self.assertEqual(self.box_text(page), FAREWELL_TEXT)
         self.assertIsNone(self.ended(page))
-        page.key(*RETURN)
+        # The box closes when Return comes up, not when it goes down.
+        page.key(*RETURN, kinds=("rawKeyDown",))
+        self.assert_canvas_stays(page, start, "Return held down at the farewell box")
+        self.assertEqual(self.box_text(page), FAREWELL_TEXT, "Return closed the box going down")
+        page.key(*RETURN, kinds=("keyUp",))
         page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
         self.assertEqual(self.ended(page), 0)
         self.assertEqual(page.evaluate("swivletTest.tones"), [])
