@@ -6,10 +6,12 @@ off; the tests also check that the page asks for nothing but the local server's 
 """
 
 import base64
+import ctypes
 import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -52,6 +54,12 @@ class Site:
         self.server.server_close()
 
 
+def end_with_the_harness():
+    """Runs in the child before Chromium starts: it is killed when the harness ends, also
+    when the harness itself is killed (a test's timeout) before it can stop it."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 class Browser:
     """A headless Chromium of its own: fresh profile, DevTools on a free port."""
 
@@ -64,7 +72,7 @@ class Browser:
             flags.append(f"--force-device-scale-factor={scale}")
         self.process = subprocess.Popen([CHROMIUM, *flags, "about:blank"],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
+                                        stderr=subprocess.PIPE, preexec_fn=end_with_the_harness)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + 30
         while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
