@@ -3,10 +3,15 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
+#include <exception>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/platform_error.h"
@@ -52,17 +57,46 @@ FontFile look_up(const Font& font) {
   return {reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_BOLD};
 }
 
+// How long find_font waits for a lookup that runs on its own thread. A configuration that
+// never ends loading (an include that reads an endless file) would otherwise hold the game
+// for ever, growing all the while; a sound one loads in well under a second.
+constexpr std::chrono::seconds lookup_limit{4};
+
 // Each name and weight is looked up once; every renderer after the first reuses the match.
 class Lookups {
  public:
-  std::shared_future<FontFile> get(const Font& font, std::launch policy) {
+  std::shared_future<FontFile> get(const Font& font, bool in_background) {
     const std::lock_guard lock(mutex_);
     const auto key = std::make_pair(font.Name, font.Bold);
     if (auto known = found_.find(key); known != found_.end()) return known->second;
-    return found_.emplace(key, std::async(policy, look_up, font).share()).first->second;
+    std::shared_future<FontFile> lookup;
+    if (in_background) lookup = start(font);
+    // Without a thread of its own (none asked for, or none can be had), the lookup runs on
+    // the thread that first needs its result.
+    if (!lookup.valid()) lookup = std::async(std::launch::deferred, look_up, font).share();
+    return found_.emplace(key, std::move(lookup)).first->second;
   }
 
  private:
+  // The lookup on a thread the game does not wait for: a game that ends early (no display)
+  // ends at once, also while fontconfig is still loading. Invalid when no thread can start.
+  static std::shared_future<FontFile> start(const Font& font) {
+    std::promise<FontFile> promise;
+    std::shared_future<FontFile> result = promise.get_future().share();
+    try {
+      std::thread([font, promise = std::move(promise)]() mutable {
+        try {
+          promise.set_value(look_up(font));
+        } catch (...) {
+          promise.set_exception(std::current_exception());
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      return {};  // no more threads or processes: the caller's thread looks it up
+    }
+    return result;
+  }
+
   std::mutex mutex_;
   std::map<std::pair<std::string, bool>, std::shared_future<FontFile>> found_;
 };
@@ -75,11 +109,16 @@ Lookups& lookups() {
 }  // namespace
 
 FontFile find_font(const Font& font) {
-  return lookups().get(font, std::launch::deferred).get();
+  const std::shared_future<FontFile> lookup = lookups().get(font, false);
+  if (lookup.wait_for(lookup_limit) == std::future_status::timeout) {
+    throw PlatformError("no usable font: the font configuration did not load within " +
+                        std::to_string(lookup_limit.count()) + " s (fontconfig)");
+  }
+  return lookup.get();
 }
 
 void start_finding_font(const Font& font) {
-  (void)lookups().get(font, std::launch::async);
+  (void)lookups().get(font, true);
 }
 
 }  // namespace platform
