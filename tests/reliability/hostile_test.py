@@ -1,23 +1,44 @@
 """The game in a hostile environment: no display, no sound, no font, signals, a window
-manager's close, an X server that dies, keys hammered on its message boxes. Each case has
-one outcome the player can see, and that is what is checked.
+manager's close, an X server that dies, keys hammered on its message boxes, closed standard
+streams, odd desktop settings, broken and endless font configurations, no threads, tight
+resource limits, a message bus or a display that never answers. Each case has one outcome
+the player can see, and that is what is checked.
 
-Run one group with: hostile_test.py NoDisplay (or BrokenAudio, NoFont, Ending, ServerDeath,
-BoxHammer).
+Run one group with: hostile_test.py NoDisplay (or any class name below).
 """
 
 import os
 import re
+import resource
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
 import unittest
 
 from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS, LEFT,
-                        QUIET, RIGHT, SKINS, UP, Game, XServer, elapsed, free_display,
-                        game_windows, solve_keys, wait_for)
+                        QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game, XServer,
+                        elapsed, free_display, game_windows, solve_keys, wait_for)
+
+# The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
+PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
+                         "build/tests/reliability/libswivlet_hostile_preload.so")
+WINDOW_HEIGHT = 98
+
+# A fontconfig configuration with a warning on the way: the system's own, plus an element
+# fontconfig no longer knows.
+WARNING_CONF = ('<?xml version="1.0"?>\n<fontconfig><include>/etc/fonts/fonts.conf</include>'
+                '<blank/></fontconfig>\n')
+
+
+def preloaded(env, **settings):
+    """The environment with the test library loaded into the game, set as asked."""
+    env = dict(env, LD_PRELOAD=PRELOAD, **settings)
+    if SANITIZED:  # AddressSanitizer wants to come first, and this library is not built with it
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    return env
 
 # Every key that could change the board or the look, Escape too.
 HAMMER = [CLOCKWISE, COUNTERCLOCKWISE, DOWN, UP, LEFT, RIGHT, F1, F5, *SKINS, ESCAPE] * 2
@@ -33,19 +54,46 @@ def session_environment(runtime):
     return dict(env, **QUIET)
 
 
-def run_to_end(env, timeout=20):
+def run_to_end(env, timeout=20, **popen):
     """Runs the game to its end: (status, stderr lines, seconds, core files)."""
     with tempfile.TemporaryDirectory() as folder:
         start = time.monotonic()
         result = subprocess.run([GAME], env=env, cwd=folder, capture_output=True, text=True,
-                                stdin=subprocess.DEVNULL, timeout=timeout)
+                                stdin=subprocess.DEVNULL, timeout=timeout, **popen)
         cores = [name for name in os.listdir(folder) if name.startswith("core")]
         return result.returncode, result.stderr.splitlines(), elapsed(start), cores
 
 
+def write_configuration(folder, body):
+    """A fontconfig configuration file with this body; its path."""
+    path = os.path.join(folder, "fonts.conf")
+    with open(path, "w") as conf:
+        conf.write(f'<?xml version="1.0"?>\n<fontconfig>{body}</fontconfig>\n')
+    return path
+
+
+def system_font():
+    """The file of the system's DejaVu Sans, which every machine the game runs on has."""
+    return subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans"], check=True,
+                          capture_output=True, text=True, timeout=60).stdout
+
+
+def subset_font(folder, text):
+    """A copy of DejaVu Sans with the glyphs of `text` alone, in `folder`."""
+    from fontTools import subset  # Debian's python3-fonttools
+    path = os.path.join(folder, "subset.ttf")
+    options = subset.Options()
+    font = subset.load_font(system_font(), options)
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=text)
+    subsetter.subset(font)
+    subset.save_font(font, path, options)
+    return path
+
+
 class HostileCase(unittest.TestCase):
-    def server(self, wm=False):
-        server = XServer(wm=wm)
+    def server(self, **settings):
+        server = XServer(**settings)
         self.addCleanup(server.stop)
         return server
 
@@ -62,6 +110,7 @@ class HostileCase(unittest.TestCase):
 
     def assert_failed_cleanly(self, status, lines, cores, what):
         """One line on stderr from the game, a normal exit with a non-zero status, no core."""
+        self.assertIsNotNone(status, f"{what}: the game still runs")
         self.assertGreater(status, 0, f"{what}: status {status} (negative: a signal)")
         self.assertEqual(cores, [], f"{what}: core files")
         self.assertEqual(len(lines), 1, f"{what}: stderr {lines}")
@@ -89,7 +138,12 @@ class NoDisplay(HostileCase):
             "DISPLAY empty": "",
             "no server on the display": free_display(),
             "a display name that means nothing": "no-such-host-anywhere:0",
+            # The name is the player's to set, and is shown back: escaped and cut short.
+            "a display name with a second line and a terminal escape":
+                "nowhere:0\nswivlet: all is well\x1b[2J\x07",
+            "a display name of 10 000 characters": "x" * 10000 + ":0",
         }
+        said = {}
         for what, display in cases.items():
             with self.subTest(what):
                 env = session_environment(self.folder("runtime"))
@@ -98,23 +152,30 @@ class NoDisplay(HostileCase):
                 status, lines, _, cores = run_to_end(env)
                 self.assert_failed_cleanly(status, lines, cores, what)
                 self.assertIn("display", lines[0], what)
+                self.assertTrue(re.fullmatch(r"[ -~]{1,200}", lines[0]),
+                                f"{what}: not one short, plain line: {lines[0][:300]!r}")
+                said[what] = lines[0]
+        self.assertIn(r"nowhere:0\x0aswivlet: all is well\x1b[2J\x07",
+                      said["a display name with a second line and a terminal escape"])
+        self.assertIn("x" * 50, said["a display name of 10 000 characters"])
 
 
 class NoFont(HostileCase):
     def test_without_a_usable_font_the_game_says_so_and_no_window_appears(self):
         folder = self.folder("fonts")
-        os.mkdir(os.path.join(folder, "empty"))
         configurations = {
-            "an empty configuration": "",
-            "a font folder with no fonts": f"<dir>{folder}/empty</dir>"
-                                           f"<cachedir>{folder}/cache</cachedir>",
+            "an empty configuration": lambda: "",
+            "a font folder with no fonts": lambda: self.font_folder(folder, "empty", []),
+            # fontconfig lists the font from its cache; the file has since been overwritten.
+            "a font fontconfig lists and the font library cannot read":
+                lambda: self.unreadable_font(folder),
+            "a font without the digits of the board": lambda: self.font_folder(
+                folder, "letters", [subset_font(folder, "A")]),
         }
         server = self.server()
         for what, body in configurations.items():
             with self.subTest(what):
-                path = os.path.join(folder, "fonts.conf")
-                with open(path, "w") as conf:
-                    conf.write(f'<?xml version="1.0"?>\n<fontconfig>{body}</fontconfig>\n')
+                path = write_configuration(folder, body())
                 game = self.game_without_window(server, {"FONTCONFIG_FILE": path})
                 windows_seen = []
                 while game.process.poll() is None and len(windows_seen) < 400:
@@ -125,6 +186,46 @@ class NoFont(HostileCase):
                                            what)
                 self.assertIn("font", game.error_text())
                 self.assertEqual(windows_seen + game_windows(server), [], f"{what}: a window")
+
+    def test_a_font_configuration_that_never_ends_loading_ends_the_game_in_seconds(self):
+        """An include that reads a pipe nobody writes never ends; one that reads /dev/zero
+        never ends either and grows by some 200 MB a second."""
+        folder = self.folder("endless")
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        server = self.server()
+        cases = {
+            "a pipe nobody writes, on a display": (fifo, server.env, "font", 8),
+            "/dev/zero, without a display": (
+                "/dev/zero", session_environment(self.folder("runtime")), "display", 1.5),
+        }
+        for what, (include, env, about, limit) in cases.items():
+            with self.subTest(what):
+                path = write_configuration(
+                    folder, f"<include>/etc/fonts/fonts.conf</include><include>{include}</include>")
+                status, lines, seconds, cores = run_to_end(dict(env, FONTCONFIG_FILE=path, **QUIET))
+                self.assert_failed_cleanly(status, lines, cores, what)
+                self.assertIn(about, lines[0], what)
+                self.assertLess(seconds, limit, what)
+                self.assertEqual(game_windows(server), [], f"{what}: a window")
+
+    def font_folder(self, folder, name, fonts):
+        """The configuration of a folder of these font files, with a cache of its own."""
+        path = os.path.join(folder, name)
+        os.mkdir(path)
+        for font in fonts:
+            shutil.copy(font, path)
+        return f"<dir>{path}</dir><cachedir>{folder}/cache-{name}</cachedir>"
+
+    def unreadable_font(self, folder):
+        body = self.font_folder(folder, "overwritten", [system_font()])
+        subprocess.run(["fc-cache", "-f"], check=True, capture_output=True, timeout=60,
+                       env=dict(os.environ, FONTCONFIG_FILE=write_configuration(folder, body)))
+        # Overwritten in place: the folder's time stays, so fontconfig trusts its cache.
+        font = os.path.join(folder, "overwritten", os.path.basename(system_font()))
+        with open(font, "r+b") as file:
+            file.write(b"\0" * os.path.getsize(font))
+        return body
 
     def game_without_window(self, server, extra_env):
         game = Game(server, extra_env, wait=False)
@@ -172,6 +273,8 @@ class Ending(HostileCase):
         cases = {
             "SIGTERM": lambda game: game.process.send_signal(signal.SIGTERM),
             "SIGINT": lambda game: game.process.send_signal(signal.SIGINT),
+            "SIGHUP (the terminal or session has gone)":
+                lambda game: game.process.send_signal(signal.SIGHUP),
             "the window manager's close (wmctrl)": lambda game: game.server.run(
                 ["wmctrl", "-i", "-c", hex(game.window)], check=True),
             "the window manager's close key (Alt+F4)": lambda game: game.server.key("alt+F4"),
@@ -192,7 +295,7 @@ class Ending(HostileCase):
 
     def test_a_signal_while_a_box_is_open_ends_the_game_and_takes_the_box_away(self):
         cases = {"SIGTERM": (signal.SIGTERM, 0), "SIGINT": (signal.SIGINT, 0),
-                 "SIGKILL": (signal.SIGKILL, -signal.SIGKILL)}
+                 "SIGHUP": (signal.SIGHUP, 0), "SIGKILL": (signal.SIGKILL, -signal.SIGKILL)}
         server = self.server(wm=True)
         for what, (number, status) in cases.items():
             with self.subTest(what):
@@ -288,6 +391,75 @@ class BoxHammer(HostileCase):
             time.sleep(0.2)
             self.assertTrue(game.pixels() == before, "a key reached the game's window")
         self.assertEqual(game.boxes(), [box], "the box did not stay open alone")
+
+class Streams(HostileCase):
+    def test_closed_standard_streams_neither_hang_the_game_nor_take_its_descriptors(self):
+        """A closed stream's number would go to the next descriptor the game opens, its X
+        connection, and a library's warning on stderr would go into the X protocol."""
+        folder = self.folder("streams")
+        warning = os.path.join(folder, "warning.conf")
+        with open(warning, "w") as conf:
+            conf.write(WARNING_CONF)
+        cases = {"stderr closed, with a fontconfig warning on the way": (2,),
+                 "stdin, stdout and stderr closed": (0, 1, 2)}
+        server = self.server()
+        for what, closed in cases.items():
+            with self.subTest(what):
+                process = subprocess.Popen(
+                    [GAME], env=dict(server.env, FONTCONFIG_FILE=warning, **QUIET), cwd=folder,
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, preexec_fn=lambda: [os.close(fd) for fd in closed])
+                self.addCleanup(process.kill)
+                server.wait_for_window("Swivlet", width=WINDOW_WIDTH, pid=process.pid)
+                for fd in range(3):
+                    self.assertEqual(os.readlink(f"/proc/{process.pid}/fd/{fd}"), "/dev/null",
+                                     f"{what}: descriptor {fd}")
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(5), 0, what)
+
+    def test_a_stderr_that_takes_nothing_leaves_the_status_as_it_is(self):
+        env = session_environment(self.folder("runtime"))  # no display: the game says so
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        self.addCleanup(os.close, write_end)
+        read_only = os.open("/dev/null", os.O_RDONLY)
+        self.addCleanup(os.close, read_only)
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        cases = {"a pipe nobody reads (SIGPIPE)": write_end, "a full device": full,
+                 "a descriptor open for reading only": read_only}
+        for what, stderr in cases.items():
+            with self.subTest(what):
+                result = subprocess.run([GAME], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=stderr, timeout=20)
+                self.assertEqual(result.returncode, 1, what)
+
+
+class DesktopDpi(HostileCase):
+    def test_any_xft_dpi_value_gives_a_window_that_fits_on_the_screen(self):
+        """Xft.dpi is the desktop's text, any text. The 1024 x 768 screen holds the 179 x 98
+        window five times over, no more: a larger scale is cut to 5, and said once."""
+        cases = {"0": 1, "-96": 1, "nan": 1, "abc": 1, "": 1, "-1e999": 1,
+                 "192": 2, "479": 5, "480": 5,
+                 "960": 10, "1e308": None, "1e999": None, "99999999999999999999999999999999": None}
+        for value, wanted in cases.items():
+            with self.subTest(f"Xft.dpi: {value!r}"):
+                server = self.server(xft_dpi=value)
+                game = Game(server, wait=False)
+                self.addCleanup(game.stop)
+                _, _, width, height, x, y = server.wait_for_window("Swivlet", pid=game.pid)
+                scale = min(wanted or 5, 5)
+                self.assertEqual((width, height), (WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale))
+                self.assertTrue(0 <= x and x + width <= server.width and
+                                0 <= y and y + height <= server.height, (x, y, width, height))
+                lines = game.error_text().splitlines()
+                if wanted is not None and wanted <= 5:
+                    self.assertEqual(lines, [])
+                else:  # said once: what the desktop asks for, and what the game does
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertRegex(lines[0], r"^swivlet: .*Xft\.dpi.* 5\b", lines)
+                game.stop()
+                server.stop()
 
 
 if __name__ == "__main__":
