@@ -336,7 +336,9 @@ class ServerDeath(HostileCase):
                 self.assertIsNotNone(status, f"{what}: the game still runs after 1 s")
                 self.assertGreater(status, 0, f"{what}: status {status} (negative: a signal)")
                 self.assertEqual(game.cores(), [], what)
-                self.assertNotEqual(game.error_text().strip(), "", f"{what}: nothing on stderr")
+                lines = game.error_text().splitlines()
+                self.assertEqual(len(lines), 1, f"{what}: stderr {lines}")
+                self.assertIn("display", lines[0], what)
                 self.assertLess(elapsed(start), 1.5, what)
                 server.stop()
 
@@ -460,6 +462,197 @@ class DesktopDpi(HostileCase):
                     self.assertRegex(lines[0], r"^swivlet: .*Xft\.dpi.* 5\b", lines)
                 game.stop()
                 server.stop()
+
+
+class Threads(HostileCase):
+    def test_without_threads_the_game_looks_its_font_up_itself_and_plays(self):
+        server = self.server()
+        game = self.game(server, preloaded({}, SWIVLET_PRELOAD_NO_THREADS="1"))
+        self.play_to_the_farewell(game)
+
+    def test_nothing_that_is_not_thread_safe_runs_while_fontconfig_loads(self):
+        """fontconfig reads the locale and the environment while it loads its configuration
+        on the lookup's thread; here it is held there for half a second, all through the
+        display's start-up, and any call that changes either from another thread is noted."""
+        report = os.path.join(self.folder("threads"), "report")
+        server = self.server()
+        game = self.game(server, preloaded({}, SWIVLET_PRELOAD_FC_DELAY_MS="500",
+                                           SWIVLET_PRELOAD_REPORT=report))
+        self.play_to_the_farewell(game)
+        calls = open(report).read().split() if os.path.exists(report) else []
+        self.assertEqual(calls, [], "called by another thread while fontconfig loads")
+
+    def play_to_the_farewell(self, game):
+        """The window shows the board, Escape shows the farewell box, Return ends the game."""
+        self.assertEqual(len(game.pixels()), WINDOW_HEIGHT)
+        game.type(ESCAPE)
+        box = game.wait_for_box()
+        self.close_box(game, box, wm=False)
+        self.assertEqual(game.wait(5), 0, game.error_text())
+
+
+def nobody_if_root():
+    """Popen settings that run the game as the user nobody when the tests run as root: the
+    root user is not held to the process limit."""
+    return {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
+
+
+class Limits(HostileCase):
+    def test_tight_resource_limits_are_named_and_never_crash_the_game(self):
+        mb = 1 << 20
+        cases = {
+            "8 file descriptors": (resource.RLIMIT_NOFILE, 8, "too many open files"),
+            "16 file descriptors": (resource.RLIMIT_NOFILE, 16, "too many open files"),
+            "64 MB of address space": (resource.RLIMIT_AS, 64 * mb, "not enough memory"),
+            "96 MB of data": (resource.RLIMIT_DATA, 96 * mb, "not enough memory"),
+        }
+        server = self.server()
+        for what, (limit, value, cause) in cases.items():
+            with self.subTest(what):
+                if limit != resource.RLIMIT_NOFILE and SANITIZED:
+                    self.skipTest("AddressSanitizer reserves terabytes of address space")
+                status, lines, _, cores = run_to_end(
+                    dict(server.env, **QUIET),
+                    preexec_fn=lambda: resource.setrlimit(limit, (value, value)))
+                self.assert_failed_cleanly(status, lines, cores, what)
+                self.assertIn(cause, lines[0], what)
+                self.assertNotIn("display", lines[0], what)
+                self.assertEqual(game_windows(server), [], what)
+
+    def test_with_no_more_processes_the_game_still_plays(self):
+        """No new process and no new thread: the font is looked up on the game's own thread,
+        and the game needs nothing else started to run."""
+        server = self.server()
+        folder = self.folder("nproc")
+        os.chmod(folder, 0o777)
+        process = subprocess.Popen(
+            [GAME], env=dict(server.env, **QUIET), cwd=folder, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NPROC, (0, 0)),
+            **nobody_if_root())
+        self.addCleanup(process.kill)
+        server.wait_for_window("Swivlet", width=WINDOW_WIDTH, pid=process.pid)
+        process.send_signal(signal.SIGTERM)
+        _, errors = process.communicate(timeout=5)
+        self.assertEqual(process.returncode, 0, errors)
+
+
+class SilentListener:
+    """A Unix socket that takes every connection and never says a word: a display or a
+    message bus that does not answer. Abstract (no file) when `name` starts with a NUL."""
+
+    def __init__(self, name):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(name)
+        self.socket.listen(16)
+        self.socket.setblocking(False)
+        self.taken = []
+
+    def accepted(self):
+        """How many connections it has taken so far."""
+        try:
+            while True:
+                self.taken.append(self.socket.accept()[0])
+        except BlockingIOError:
+            return len(self.taken)
+
+    def close(self):
+        for connection in self.taken:
+            connection.close()
+        self.socket.close()
+
+
+class MessageBus(HostileCase):
+    def test_the_game_starts_no_program_and_waits_for_no_message_bus(self):
+        folder = self.folder("bus")
+        # A dbus-launch of the test's own first on the PATH: libdbus runs it when no session
+        # bus is set, and it leaves a mark.
+        mark = os.path.join(folder, "started")
+        programs = os.path.join(folder, "bin")
+        os.mkdir(programs)
+        for name in ("dbus-launch", "dbus-daemon"):
+            with open(os.path.join(programs, name), "w") as script:
+                script.write(f"#!/bin/sh\necho {name} >> {mark}\nexit 1\n")
+            os.chmod(os.path.join(programs, name), 0o755)
+        bus = SilentListener(os.path.join(folder, "bus"))
+        self.addCleanup(bus.close)
+        cases = {
+            "no session bus set": None,
+            "a session bus that never answers": f"unix:path={folder}/bus",
+        }
+        server = self.server()
+        for what, address in cases.items():
+            with self.subTest(what):
+                env = dict(server.env, PATH=programs + ":" + os.environ["PATH"])
+                env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+                if address is not None:
+                    env["DBUS_SESSION_BUS_ADDRESS"] = address
+                start = time.monotonic()
+                game = self.game(server, env)  # fails unless the window is up within 10 s
+                self.assertLess(elapsed(start), 5, what)
+                game.stop()
+                self.assertFalse(os.path.exists(mark), f"{what}: the game started a program")
+                self.assertEqual(bus.accepted(), 0, f"{what}: the game connected to the bus")
+
+
+class SilentDisplay(HostileCase):
+    def test_a_display_that_never_answers_ends_the_start_in_ten_seconds(self):
+        display = free_display()
+        listener = SilentListener("\0/tmp/.X11-unix/X" + display[1:])
+        self.addCleanup(listener.close)
+        env = dict(session_environment(self.folder("runtime")), DISPLAY=display)
+        status, lines, seconds, cores = run_to_end(env, timeout=30)
+        self.assert_failed_cleanly(status, lines, cores, "a silent display")
+        self.assertIn(f"the display {display} does not answer", lines[0])
+        self.assertTrue(9 < seconds < 13, seconds)
+        self.assertGreater(listener.accepted(), 0, "the game never tried the display")
+
+
+# Calls that create, write or remove a file, as strace names them.
+WRITING_CALLS = "open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat," \
+                "link,linkat,symlink,symlinkat,truncate,chmod,fchmodat"
+
+
+class Files(HostileCase):
+    def test_a_whole_game_writes_no_file(self):
+        """From start to its end the game creates, writes, renames and removes no file
+        anywhere, fontconfig's cache included (the system's fonts are cached already)."""
+        folder = self.folder("files")
+        trace = os.path.join(folder, "trace")
+        server = self.server()
+        env = dict(server.env, **QUIET, HOME=folder, XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        with open(os.path.join(folder, "stderr"), "w+") as errors:
+            process = subprocess.Popen(
+                # A file for each process and thread (-ff): no call is split across lines.
+                ["strace", "-ff", "-qq", "-o", trace, "-e", f"trace={WRITING_CALLS}", GAME],
+                env=env, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=errors)
+            self.addCleanup(process.kill)
+            window = server.wait_for_window("Swivlet", width=WINDOW_WIDTH)[0]
+            server.key("Escape", window=window)
+            box = wait_for(lambda: [w for w in server.boxes(window)], 10, "no farewell box")[0]
+            server.key("Return", window=box[0])
+            self.assertEqual(process.wait(10), 0, open(errors.name).read())
+        written = []
+        traces = [name for name in os.listdir(folder) if name.startswith("trace.")]
+        self.assertNotEqual(traces, [], "strace wrote nothing")
+        for name in traces:
+            with open(os.path.join(folder, name)) as calls:
+                written += [line.strip() for line in calls if writes_a_file(line)]
+        self.assertEqual(written, [])
+
+
+def writes_a_file(line):
+    """Whether a line of strace's output is a call that succeeded in changing a file."""
+    match = re.match(r"(\w+)\((.*)\)\s+=\s+(-?\d+)", line)
+    if match is None or int(match.group(3)) < 0:
+        return False
+    call, arguments = match.group(1), match.group(2)
+    if call in ("open", "openat"):
+        return re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", arguments) is not None and \
+            '"/dev/null"' not in arguments
+    return True
 
 
 if __name__ == "__main__":
