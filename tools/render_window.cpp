@@ -17,7 +17,7 @@
 
 #include "game/form1.h"
 #include "platform/headless/headless.h"
-#include "platform/sdl_handles.h"
+#include "platform/image.h"
 
 namespace {
 
@@ -82,26 +82,11 @@ std::optional<Options> parse(int argc, char** argv) {
   return options;
 }
 
-// The rendered window (ARGB8888) enlarged `zoom` times, each pixel becoming a zoom × zoom
-// square, and fully opaque: blending text leaves some alpha values just short of 255, which
-// mean nothing on the screen but would make a PNG a little transparent.
-platform::SurfacePtr opaque_copy(const SDL_Surface* window, int zoom) {
-  platform::SurfacePtr big{SDL_CreateRGBSurfaceWithFormat(0, window->w * zoom, window->h * zoom, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888)};
-  if (!big) return big;
-  for (int y = 0; y < big->h; ++y) {
-    const auto* from = static_cast<const Uint32*>(window->pixels) + (y / zoom) * window->pitch / 4;
-    auto* to = static_cast<Uint32*>(big->pixels) + y * big->pitch / 4;
-    for (int x = 0; x < big->w; ++x) to[x] = from[x / zoom] | 0xFF000000U;
-  }
-  return big;
-}
-
-bool save_ppm(const SDL_Surface* window, const std::string& path) {
+bool save_ppm(const platform::Bitmap& window, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << window->w << ' ' << window->h << "\n255\n";
-  for (int y = 0; y < window->h; ++y) {
-    for (int x = 0; x < window->w; ++x) {
+  out << "P6\n" << window.width() << ' ' << window.height() << "\n255\n";
+  for (int y = 0; y < window.height(); ++y) {
+    for (int x = 0; x < window.width(); ++x) {
       const std::uint32_t rgb = platform::Headless::pixel(window, x, y);
       const char bytes[] = {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8),
                             static_cast<char>(rgb)};
@@ -124,14 +109,9 @@ int run(const Options& options) {
     std::printf("message: %s\n", message.c_str());
   std::printf("beeps: %d\n", backend.beeps());
 
-  const platform::SurfacePtr window =
-      opaque_copy(backend.render(options.scale).get(), options.zoom);
-  if (!window) {
-    std::fprintf(stderr, "swivlet_render_window: cannot copy the window: %s\n", SDL_GetError());
-    return 1;
-  }
-  const bool saved = options.ppm ? save_ppm(window.get(), options.out)
-                                 : platform::Headless::save_png(window.get(), options.out);
+  const platform::Bitmap window = platform::enlarged(backend.render(options.scale), options.zoom);
+  const bool saved = options.ppm ? save_ppm(window, options.out)
+                                 : platform::Headless::save_png(window, options.out);
   if (!saved) {
     std::fprintf(stderr, "swivlet_render_window: cannot write %s\n", options.out.c_str());
     return 1;
