@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace platform {
 
@@ -26,13 +25,8 @@ int scale_for_dpi_text(const char* text) {
   return end == text ? 1 : scale_for_dpi(dpi);
 }
 
-int desktop_scale() {
-  struct Closer {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-  };
-  std::unique_ptr<Display, Closer> display{XOpenDisplay(nullptr)};
-  if (!display) return 1;
-  const char* resources = XResourceManagerString(display.get());
+int desktop_scale(Display* display) {
+  const char* resources = XResourceManagerString(display);
   if (resources == nullptr) return 1;
 
   XrmInitialize();

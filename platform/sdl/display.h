@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+using Display = struct _XDisplay;
+
 namespace platform {
 
 // The largest scale the game asks for, whatever the desktop says: far more than any screen
@@ -12,8 +14,8 @@ namespace platform {
 inline constexpr int max_scale = 1024;
 
 // The desktop's own scale: round(Xft.dpi / 96), 1 … max_scale; 1 when the X resource is
-// not set, not a number, not positive, or there is no X display.
-[[nodiscard]] int desktop_scale();
+// not set, not a number or not positive.
+[[nodiscard]] int desktop_scale(Display* display);
 
 // The integer scale for a dots-per-inch value: round(dpi / 96), 1 … max_scale (an infinite
 // value counts as huge, not-a-number as unset).

@@ -32,6 +32,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/process.h"
+#include "platform/sdl/visual.h"
 #include "platform/sdl_handles.h"
 
 namespace platform {
@@ -284,7 +285,7 @@ class SdlBackend final : public Backend {
       : form_(form),
         observer_(observer),
         startup_(startup),
-        renderer_(fitting_scale(form, video_.x11() ? desktop_scale() : 1)) {}
+        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1)) {}
 
   int run() {
     StartupLimit::expect("the font configuration does not load");
@@ -338,6 +339,7 @@ class SdlBackend final : public Backend {
                                    height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!window_) throw PlatformError(std::string("cannot create the window: ") + SDL_GetError());
     set_icon();
+    choose_drawing();
     SDL_ShowWindow(window_.get());
     (void)form_.take_repaint();  // the first frame shows everything
     present();
@@ -361,13 +363,34 @@ class SdlBackend final : public Backend {
 
   void present() {
     x_quiet_ = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr) return;
-    const std::optional<BitmapView> view = surface_pixels(surface);
-    if (!view) return;
-    renderer_.draw(form_, *view);
-    SDL_UpdateWindowSurface(window_.get());
+    if (converted_) {
+      renderer_.draw(form_, frame_.view());
+      converted_->show(frame_);
+    } else {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+      if (surface == nullptr) return;
+      const std::optional<BitmapView> view = surface_pixels(surface);
+      if (!view) return;
+      renderer_.draw(form_, *view);
+      SDL_UpdateWindowSurface(window_.get());
+    }
     if (observer_ != nullptr) observer_->presented();
+  }
+
+  // SDL makes no window surface for some visuals (8- and 30-bit true colour), and one in
+  // another format for others (15- and 16-bit): there the frame is drawn into a bitmap of
+  // the game's own and converted to the visual's pixels. A window nothing can be drawn on
+  // ends the game, rather than stay blank.
+  void choose_drawing() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface != nullptr && surface_pixels(surface)) return;
+    const std::string why =
+        surface == nullptr
+            ? std::string(SDL_GetError())
+            : std::string("its pixel format is ") + SDL_GetPixelFormatName(surface->format->format);
+    converted_ = VisualPresenter::open(window_.get());
+    if (!converted_) throw PlatformError("cannot draw on the window: " + why);
+    frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
   }
 
   // Milliseconds until the next due tick; -1 when no timer runs.
@@ -430,6 +453,18 @@ class SdlBackend final : public Backend {
     }
   }
 
+  // What the game takes from the X desktop before its window is made: the scale, and a
+  // visual it can draw on.
+  static int read_desktop() {
+    struct Closer {
+      void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+    const std::unique_ptr<Display, Closer> display{XOpenDisplay(nullptr)};
+    if (!display) return 1;
+    choose_true_colour_visual(display.get());
+    return desktop_scale(display.get());
+  }
+
   // The desktop's scale, or the largest at which the window still fits on the screen.
   static int fitting_scale(const Form& form, int wanted) {
     if (wanted <= 1) return wanted;
@@ -453,6 +488,8 @@ class SdlBackend final : public Backend {
   Renderer renderer_;
   Runtime runtime_{*this};
   WindowPtr window_;
+  std::unique_ptr<VisualPresenter> converted_;  // when SDL's window surface is not used
+  Bitmap frame_;                                // what converted_ shows
   std::unique_ptr<XWait> x_wait_;
   bool x_quiet_ = false;  // nothing has used the X connection since a wait ran out
   Beeper beeper_;

@@ -13,6 +13,7 @@ import resource
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -20,7 +21,7 @@ import unittest
 
 from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS, LEFT,
                         QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game, XServer,
-                        elapsed, free_display, game_windows, solve_keys, wait_for)
+                        elapsed, free_display, game_windows, rendering, solve_keys, wait_for)
 
 # The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
 PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
@@ -539,7 +540,7 @@ class Limits(HostileCase):
 
 class SilentListener:
     """A Unix socket that takes every connection and never says a word: a display or a
-    message bus that does not answer. Abstract (no file) when `name` starts with a NUL."""
+    message bus that does not answer."""
 
     def __init__(self, name):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -598,7 +599,10 @@ class MessageBus(HostileCase):
 class SilentDisplay(HostileCase):
     def test_a_display_that_never_answers_ends_the_start_in_ten_seconds(self):
         display = free_display()
-        listener = SilentListener("\0/tmp/.X11-unix/X" + display[1:])
+        # The socket file itself, where other tests looking for a free display see it.
+        path = "/tmp/.X11-unix/X" + display[1:]
+        listener = SilentListener(path)
+        self.addCleanup(os.unlink, path)
         self.addCleanup(listener.close)
         env = dict(session_environment(self.folder("runtime")), DISPLAY=display)
         status, lines, seconds, cores = run_to_end(env, timeout=30)
@@ -653,6 +657,87 @@ def writes_a_file(line):
         return re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", arguments) is not None and \
             '"/dev/null"' not in arguments
     return True
+
+
+def window_pixels(server, window):
+    """A window's pixels as rows of 0xRRGGBB, read through its own visual (xwd dumps the
+    window as its visual holds it, 8, 16 or 32 bits a pixel, with its colour map), and how far
+    the visual's nearest level can be from a colour at worst."""
+    raw = subprocess.run(["xwd", "-silent", "-id", str(window)], env=server.env,
+                         capture_output=True, check=True, timeout=30).stdout
+    fields = struct.unpack(">25I", raw[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    visual_class, masks, ncolors = fields[13], fields[14:17], fields[19]
+    colours = [struct.unpack_from(">IHHHBB", raw, header_size + 12 * i) for i in range(ncolors)]
+    data = raw[header_size + 12 * ncolors:]
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+    tops = [mask >> shift for mask, shift in zip(masks, shifts)]
+    # DirectColor: each channel's value indexes its own column of the map, whose entry i
+    # xwd reads at the pixel with i in every channel (a narrower channel's part wraps round).
+    levels = {}
+    if visual_class == 5:
+        levels = {c: {} for c in range(3)}
+        for c, (shift, top) in enumerate(zip(shifts, tops)):
+            for colour in colours:
+                levels[c].setdefault(colour[0] >> shift & top, colour[1 + c] >> 8)
+
+    else:
+        levels = {c: {v: (v * 255 + top // 2) // top for v in range(top + 1)}
+                  for c, top in enumerate(tops)}
+
+    def channel(pixel, c):
+        return levels[c][(pixel & masks[c]) >> shifts[c]]
+
+    rows = []
+    for y in range(height):
+        line = data[y * bytes_per_line:y * bytes_per_line + width * step]
+        pixels = [int.from_bytes(line[i:i + step], order) for i in range(0, width * step, step)]
+        rows.append([(channel(p, 0) << 16) | (channel(p, 1) << 8) | channel(p, 2)
+                     for p in pixels])
+    # How near the visual's levels can come to any 8-bit value, in the coarsest channel.
+    reach = max(min(abs(level - value) for level in levels[c].values())
+                for c in range(3) for value in range(256))
+    return rows, reach
+
+
+def worst_difference(rows, expected):
+    """The largest difference of a channel between two pictures of one size."""
+    return max(abs((a >> shift & 255) - (b >> shift & 255))
+               for row, other in zip(rows, expected) for a, b in zip(row, other)
+               for shift in (0, 8, 16))
+
+
+class Screens(HostileCase):
+    def test_every_screen_depth_shows_the_game(self):
+        """On every depth Xvfb offers the window shows what the headless renderer draws, each
+        channel as near as the visual's levels allow (8-bit true colour has but 8 levels of
+        red and green and 4 of blue), before and after a key."""
+        start, after_f5 = rendering([]), rendering([F5])
+        for depth in (8, 15, 16, 24, 30):
+            with self.subTest(f"{depth}-bit screen"):
+                server = self.server(depth=depth)
+                game = self.game(server)
+                for what, expected in (("the start", start), ("after F5", after_f5)):
+                    if expected is after_f5:
+                        game.type(F5)
+
+                    seen = []
+
+                    def close():
+                        rows, reach = window_pixels(server, game.window)
+                        seen[:] = [worst_difference(rows, expected), reach]
+                        return seen[0] <= reach + 1
+
+                    try:
+                        wait_for(close, 5, "")
+                    except AssertionError:
+                        self.fail(f"{depth}-bit, {what}: a channel is off by {seen[0]}, where "
+                                  f"the visual's levels come within {seen[1]}")
+                game.stop()
+                server.stop()
 
 
 if __name__ == "__main__":
