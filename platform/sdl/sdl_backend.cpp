@@ -140,10 +140,10 @@ extern "C" int on_display_lost(Display* /*display*/) {
 class Video {
  public:
   Video() {
-    // The window surface without OpenGL behind it: a third of the start-up time and an
-    // eighth of the memory for a picture this small.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A borderless window wants no decorations: libdecor would only look for its plugins
+    // (and say on stderr that it found none).
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const int error = errno;
@@ -165,16 +165,25 @@ class Video {
                               : "cannot open the display " + display_name());
     }
     x11_ = driver == "x11";
-    if (x11_) XSetIOErrorHandler(on_display_lost);
+    if (x11_) {
+      XSetIOErrorHandler(on_display_lost);
+      // The window surface without OpenGL behind it: a third of the start-up time and an
+      // eighth of the memory for a picture this small. SDL's other drivers (Wayland) make
+      // no window surface at all without it, so they keep it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    driver_ = driver;
   }
   ~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
 
   [[nodiscard]] bool x11() const { return x11_; }
+  [[nodiscard]] const std::string& driver() const { return driver_; }
 
  private:
   bool x11_ = false;
+  std::string driver_;
 };
 
 // Sleeping on the X connection itself. SDL_WaitEventTimeout pumps SDL's X11 events three
@@ -389,7 +398,10 @@ class SdlBackend final : public Backend {
             ? std::string(SDL_GetError())
             : std::string("its pixel format is ") + SDL_GetPixelFormatName(surface->format->format);
     converted_ = VisualPresenter::open(window_.get());
-    if (!converted_) throw PlatformError("cannot draw on the window: " + why);
+    if (!converted_) {
+      throw PlatformError("cannot draw on the window (SDL's " + video_.driver() +
+                          " video driver): " + (why.empty() ? "no window surface" : why));
+    }
     frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
   }
 

@@ -740,5 +740,58 @@ class Screens(HostileCase):
                 server.stop()
 
 
+def find_picture(screen, picture):
+    """Where the picture is on the screen, exactly, as (x, y); None when it is not."""
+    as_bytes = [b"".join(p.to_bytes(4, "big") for p in row) for row in screen]
+    first = b"".join(p.to_bytes(4, "big") for p in picture[0])
+    for y in range(len(screen) - len(picture) + 1):
+        at = as_bytes[y].find(first)
+        while at >= 0:
+            if at % 4 == 0:
+                x = at // 4
+                if all(screen[y + i][x:x + len(row)] == row for i, row in enumerate(picture)):
+                    return x, y
+            at = as_bytes[y].find(first, at + 1)
+    return None
+
+
+class Wayland(HostileCase):
+    def test_under_wayland_the_window_shows_and_plays(self):
+        """weston's desktop nested in an Xvfb, so that the Xvfb's screen shows what weston
+        shows. SDL's Wayland driver makes no window surface without acceleration, which the
+        game keeps there; the window must show the game, and take its keys."""
+        server = self.server()
+        runtime = self.folder("wayland")
+        os.chmod(runtime, 0o700)
+        weston = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--socket=swivlet-test", "--idle-time=0",
+             f"--width={server.width}", f"--height={server.height}"],
+            env=dict(server.env, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (weston.terminate(), weston.wait(5)))
+        wait_for(lambda: os.path.exists(os.path.join(runtime, "swivlet-test")), 10,
+                 "weston did not start")
+        session = dict(session_environment(runtime), WAYLAND_DISPLAY="swivlet-test")
+        cases = {"only WAYLAND_DISPLAY set": session,
+                 "SDL_VIDEODRIVER=wayland, with DISPLAY set too":
+                     dict(session, DISPLAY=server.display, SDL_VIDEODRIVER="wayland")}
+        start, after_f5 = rendering([]), rendering([F5])
+        for what, env in cases.items():
+            with self.subTest(what):
+                game = Game(server, wait=False, env=dict(env))
+                self.addCleanup(game.stop)
+                place = wait_for(lambda: find_picture(server.screenshot(), start), 10,
+                                 f"{what}: the game's window is not on weston's screen "
+                                 f"({game.error_text()!r})")
+                # weston gives its keyboard to the window under the pointer's desktop.
+                server.run(["xdotool", "mousemove", str(place[0] + 20), str(place[1] + 20)])
+                server.key("F5")
+                wait_for(lambda: find_picture(server.screenshot(), after_f5), 5,
+                         f"{what}: F5 did not reach the game")
+                game.process.send_signal(signal.SIGTERM)
+                self.assertEqual(game.wait(5), 0, what)
+                self.assertNotIn("swivlet:", game.error_text(), what)
+
+
 if __name__ == "__main__":
     unittest.main()
