@@ -1,12 +1,16 @@
 // swivlet_render_window: draws the game's window after some keys, headless, into a file.
 //
-// Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [KEYCODE[@MS] ...]
+// Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]
+//                              [KEYCODE[@MS] ...]
 //
 // Loads the game on the headless backend, presses each virtual-key code in turn (moving the
 // virtual clock on by MS milliseconds after it, when given) and writes the window as drawn
 // at scale K (179 × 98 × K pixels), enlarged Z times by nearest neighbour, as PNG or, with
-// --ppm, as binary PPM. Every message box the game showed is printed on stdout, one line
-// each ("message: <text>"), then the number of beeps ("beeps: N").
+// --ppm, as binary PPM. With --box N it writes the N-th message box the game showed instead
+// (the first is 1), as a window manager's frame holds it or, with --titled, with the title
+// line and frame it draws where there is no window manager. Every message box the game
+// showed is printed on stdout, one line each ("message: <text>"), then the number of beeps
+// ("beeps: N").
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,11 +35,14 @@ struct Options {
   int scale = 1;
   int zoom = 1;
   bool ppm = false;
+  int box = 0;  // 0: the window
+  bool titled = false;
   std::vector<Press> presses;
 };
 
 constexpr const char* usage =
-    "usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [KEYCODE[@MS] ...]\n";
+    "usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]\n"
+    "                             [KEYCODE[@MS] ...]\n";
 
 // A whole decimal number in [low, high], or nothing.
 std::optional<long> number(const std::string& text, long low, long high) {
@@ -65,6 +72,13 @@ std::optional<Options> parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--ppm") {
       options.ppm = true;
+    } else if (arg == "--titled") {
+      options.titled = true;
+    } else if (arg == "--box") {
+      if (i + 1 >= argc) return std::nullopt;
+      const auto value = number(argv[++i], 1, 100);
+      if (!value) return std::nullopt;
+      options.box = static_cast<int>(*value);
     } else if (arg == "--scale" || arg == "--zoom") {
       if (i + 1 >= argc) return std::nullopt;
       const auto value = number(argv[++i], 1, 16);
@@ -109,7 +123,15 @@ int run(const Options& options) {
     std::printf("message: %s\n", message.c_str());
   std::printf("beeps: %d\n", backend.beeps());
 
-  const platform::Bitmap window = platform::enlarged(backend.render(options.scale), options.zoom);
+  if (options.box > static_cast<int>(backend.messages().size())) {
+    std::fprintf(stderr, "swivlet_render_window: the game showed no box %d\n", options.box);
+    return 1;
+  }
+  const platform::Bitmap window = platform::enlarged(
+      options.box > 0 ? backend.box_picture(static_cast<std::size_t>(options.box - 1),
+                                            options.scale, options.titled)
+                      : backend.render(options.scale),
+      options.zoom);
   const bool saved = options.ppm ? save_ppm(window, options.out)
                                  : platform::Headless::save_png(window, options.out);
   if (!saved) {

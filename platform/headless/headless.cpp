@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -27,26 +28,35 @@ void Headless::advance(Milliseconds ms) {
   const Milliseconds target = now_ + ms;
   // While a message box is open the loop delivers nothing: time only passes.
   while (!runtime_.ended() && !runtime_.modal()) {
-    const auto due = runtime_.next_due();
-    if (!due || *due > target) break;
-    now_ = std::max(now_, *due);
-    runtime_.run_due_timers();
+    const auto wake = runtime_.next_wake();
+    if (!wake || *wake > target) break;
+    now_ = std::max(now_, *wake);
+    runtime_.run_due_timers(now_);
     after_event();
   }
   now_ = std::max(now_, target);
 }
 
 void Headless::press(Integer key_code, Integer shift) {
-  runtime_.key_down(key_code, shift);
+  runtime_.key_down(key_code, shift, now_);
   after_event();
 }
 
 void Headless::after_event() {
-  if (form_ != nullptr && form_->take_repaint()) ++repaints_;
+  if (form_ != nullptr && form_->take_repaint()) {
+    ++repaints_;
+    if (on_output) on_output("frame", {});
+  }
+}
+
+void Headless::beep() {
+  ++beeps_;
+  if (on_output) on_output("beep", {});
 }
 
 void Headless::show_message(const std::string& text) {
   messages_.push_back(text);
+  if (on_output) on_output("box", text);
   if (on_message) on_message(text);
 }
 
@@ -56,6 +66,10 @@ Bitmap Headless::render(int scale) {
   Bitmap window(renderer_->window_width(*form_), renderer_->window_height(*form_));
   renderer_->draw(*form_, window.view());
   return window;
+}
+
+Bitmap Headless::box_picture(std::size_t index, int scale, bool titled) const {
+  return MessageBox(messages_.at(index), scale, titled).picture();
 }
 
 std::uint32_t Headless::pixel(const Bitmap& bitmap, int x, int y) {
