@@ -1,7 +1,8 @@
 // Loaded into the game (LD_PRELOAD) by the hostile-environment tests, to make a hostile
 // environment the system cannot be asked for, and to watch the game from inside:
-//   SWIVLET_PRELOAD_NO_THREADS=1   no thread can be started (pthread_create: EAGAIN), as under
-//                                  a process limit that the root user is not held to;
+//   SWIVLET_PRELOAD_NO_PROCESSES=1 no process and no thread can be started (fork and
+//                                  pthread_create: EAGAIN), as under a process limit that
+//                                  the root user is not held to;
 //   SWIVLET_PRELOAD_FC_DELAY_MS=N  fontconfig takes N ms longer to load its configuration;
 //   SWIVLET_PRELOAD_REPORT=FILE    every call that is not thread-safe (setlocale with a
 //                                  locale, setenv, unsetenv, putenv) made by another thread
@@ -23,7 +24,7 @@ struct _FcConfig;
 
 namespace {
 
-std::atomic<int> inside{0};              // threads inside fontconfig's loading
+std::atomic<int> inside{0};                  // threads inside fontconfig's loading
 std::atomic<pthread_t> loader{pthread_t{}};  // the last of them
 
 template <typename Function>
@@ -47,9 +48,19 @@ void note(const char* call) {
 
 extern "C" {
 
+pid_t fork() {
+  if (std::getenv("SWIVLET_PRELOAD_NO_PROCESSES") != nullptr) {
+    errno = EAGAIN;
+    return -1;
+  }
+  using Fork = pid_t (*)();
+  static const auto real = next<Fork>("fork");
+  return real();
+}
+
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                    void* argument) {
-  if (std::getenv("SWIVLET_PRELOAD_NO_THREADS") != nullptr) return EAGAIN;
+  if (std::getenv("SWIVLET_PRELOAD_NO_PROCESSES") != nullptr) return EAGAIN;
   using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   static const auto real = next<Create>("pthread_create");
   return real(thread, attr, start, argument);

@@ -466,15 +466,16 @@ class DesktopDpi(HostileCase):
 
 
 class Threads(HostileCase):
-    def test_without_threads_the_game_looks_its_font_up_itself_and_plays(self):
+    def test_without_new_processes_or_threads_the_game_looks_its_font_up_itself_and_plays(self):
         server = self.server()
-        game = self.game(server, preloaded({}, SWIVLET_PRELOAD_NO_THREADS="1"))
+        game = self.game(server, preloaded({}, SWIVLET_PRELOAD_NO_PROCESSES="1"))
         self.play_to_the_farewell(game)
 
     def test_nothing_that_is_not_thread_safe_runs_while_fontconfig_loads(self):
         """fontconfig reads the locale and the environment while it loads its configuration
-        on the lookup's thread; here it is held there for half a second, all through the
-        display's start-up, and any call that changes either from another thread is noted."""
+        in the background; here it is held there for half a second, all through the
+        display's start-up, and any call in the same process that changes either from
+        another thread is noted."""
         report = os.path.join(self.folder("threads"), "report")
         server = self.server()
         game = self.game(server, preloaded({}, SWIVLET_PRELOAD_FC_DELAY_MS="500",
