@@ -627,6 +627,8 @@ class Files(HostileCase):
         server = self.server()
         env = dict(server.env, **QUIET, HOME=folder, XDG_CACHE_HOME=os.path.join(folder, "cache"),
                    XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        if SANITIZED:  # LeakSanitizer cannot work under ptrace; the other tests look for leaks
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         with open(os.path.join(folder, "stderr"), "w+") as errors:
             process = subprocess.Popen(
                 # A file for each process and thread (-ff): no call is split across lines.
@@ -638,7 +640,9 @@ class Files(HostileCase):
             server.key("Escape", window=window)
             box = wait_for(lambda: [w for w in server.boxes(window)], 10, "no farewell box")[0]
             server.key("Return", window=box[0])
-            self.assertEqual(process.wait(10), 0, open(errors.name).read())
+            status = process.wait(10)
+            errors.seek(0)
+            self.assertEqual(status, 0, errors.read())
         written = []
         traces = [name for name in os.listdir(folder) if name.startswith("trace.")]
         self.assertNotEqual(traces, [], "strace wrote nothing")
