@@ -81,7 +81,9 @@ def system_font():
 
 def subset_font(folder, text):
     """A copy of DejaVu Sans with the glyphs of `text` alone, in `folder`."""
+    import logging
     from fontTools import subset  # Debian's python3-fonttools
+    logging.getLogger("fontTools.subset").setLevel(logging.ERROR)  # its notes on dropped tables
     path = os.path.join(folder, "subset.ttf")
     options = subset.Options()
     font = subset.load_font(system_font(), options)
