@@ -790,11 +790,24 @@ class Wayland(HostileCase):
                 place = wait_for(lambda: find_picture(server.screenshot(), start), 10,
                                  f"{what}: the game's window is not on weston's screen "
                                  f"({game.error_text()!r})")
-                # weston gives its keyboard to the window under the pointer's desktop.
-                server.run(["xdotool", "mousemove", str(place[0] + 20), str(place[1] + 20)])
-                server.key("F5")
-                wait_for(lambda: find_picture(server.screenshot(), after_f5), 5,
-                         f"{what}: F5 did not reach the game")
+                # A click on the window makes weston give it the keyboard. weston may still
+                # be settling its own focus when the first key comes: a key it loses leaves
+                # the start on the screen, and is typed again.
+                # The pointer then leaves it, so that weston's cursor hides none of it.
+                server.run(["xdotool", "mousemove", str(place[0] + 20), str(place[1] + 20),
+                            "click", "1", "mousemove", str(server.width - 1),
+                            str(server.height - 1)])
+                for _ in range(3):
+                    server.key("F5")
+                    try:
+                        wait_for(lambda: find_picture(server.screenshot(), after_f5), 3, "")
+                        break
+                    except AssertionError:
+                        self.assertIsNotNone(find_picture(server.screenshot(), start),
+                                             f"{what}: the window shows neither the start "
+                                             "nor F5's colours")
+                else:
+                    self.fail(f"{what}: F5 did not reach the game")
                 game.process.send_signal(signal.SIGTERM)
                 self.assertEqual(game.wait(5), 0, what)
                 self.assertNotIn("swivlet:", game.error_text(), what)
