@@ -770,9 +770,15 @@ class Wayland(HostileCase):
         server = self.server()
         runtime = self.folder("wayland")
         os.chmod(runtime, 0o700)
+        # A plain desktop: no panel (whose launcher a stray click would start a terminal
+        # from), no animations (a closing window fading over the next game's).
+        config = os.path.join(runtime, "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[shell]\npanel-position=none\nanimation=none\nclose-animation=none\n"
+                      "startup-animation=none\nfocus-animation=none\n")
         weston = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--socket=swivlet-test", "--idle-time=0",
-             f"--width={server.width}", f"--height={server.height}"],
+             f"--config={config}", f"--width={server.width}", f"--height={server.height}"],
             env=dict(server.env, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (weston.terminate(), weston.wait(5)))
@@ -800,10 +806,13 @@ class Wayland(HostileCase):
                 for _ in range(3):
                     server.key("F5")
                     try:
-                        wait_for(lambda: find_picture(server.screenshot(), after_f5), 3, "")
+                        wait_for(lambda: find_picture(server.screenshot(), after_f5), 5, "")
                         break
                     except AssertionError:
-                        self.assertIsNotNone(find_picture(server.screenshot(), start),
+                        screen = server.screenshot()
+                        if find_picture(screen, after_f5):
+                            break  # it came just now
+                        self.assertIsNotNone(find_picture(screen, start),
                                              f"{what}: the window shows neither the start "
                                              "nor F5's colours")
                 else:
