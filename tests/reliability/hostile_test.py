@@ -22,6 +22,8 @@ import unittest
 from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS, LEFT,
                         QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game, XServer,
                         elapsed, free_display, game_windows, rendering, solve_keys, wait_for)
+from realwindow import RENDER_WINDOW
+from xsession import read_ppm
 
 # The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
 PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
@@ -707,6 +709,17 @@ def window_pixels(server, window):
     return rows, reach
 
 
+def box_rendering(keys):
+    """The first message box the headless game shows after the keys, as rows of 0xRRGGBB."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "box.ppm")
+        # Without a window manager the box draws its own title bar.
+        subprocess.run([RENDER_WINDOW, path, "--ppm", "--box", "1", "--titled"] +
+                       [str(k) for k in keys],
+                       check=True, capture_output=True, timeout=60)
+        return read_ppm(path)
+
+
 def worst_difference(rows, expected):
     """The largest difference of a channel between two pictures of one size."""
     return max(abs((a >> shift & 255) - (b >> shift & 255))
@@ -720,6 +733,7 @@ class Screens(HostileCase):
         channel as near as the visual's levels allow (8-bit true colour has but 8 levels of
         red and green and 4 of blue), before and after a key."""
         start, after_f5 = rendering([]), rendering([F5])
+        farewell = box_rendering([F5, ESCAPE])
         for depth in (8, 15, 16, 24, 30):
             with self.subTest(f"{depth}-bit screen"):
                 server = self.server(depth=depth)
@@ -740,8 +754,19 @@ class Screens(HostileCase):
                     except AssertionError:
                         self.fail(f"{depth}-bit, {what}: a channel is off by {seen[0]}, where "
                                   f"the visual's levels come within {seen[1]}")
-                game.stop()
+                # The farewell box, a window of its own, is drawn on the same visual.
+                game.type(ESCAPE)
+                box = game.wait_for_box()
+                self.assertTrue(wait_for(lambda: self.near(server, box[0], farewell), 5,
+                                         f"{depth}-bit: the box is not the farewell box"))
+                self.close_box(game, box, wm=False)
+                self.assertEqual(game.wait(5), 0, game.error_text())
                 server.stop()
+
+    @staticmethod
+    def near(server, window, expected):
+        rows, reach = window_pixels(server, window)
+        return len(rows) == len(expected) and worst_difference(rows, expected) <= reach + 1
 
 
 def find_picture(screen, picture):
