@@ -126,7 +126,8 @@ extern "C" int on_display_lost(Display* /*display*/) {
 // An error the X server reports for a request. SDL wakes a loop that waits for events by
 // sending an event to one of the game's windows from a second connection of its own; when that
 // window is a message box that has just closed, the server answers BadWindow, which only means
-// that nobody is left to wake. Any other error is a fault of the game's: one line, and the game
+// that nobody is left to wake (it may only come to light when SDL closes that connection, at
+// the end). Any other error is a fault of the game's: one line, and the game
 // ends with the error status (the X library's own handler would also end it, in five lines).
 extern "C" int on_request_error(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
@@ -145,6 +146,9 @@ class Video {
     // A borderless window wants no decorations: libdecor would only look for its plugins
     // (and say on stderr that it found none).
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // Set before SDL starts: SDL chains to the handler it found, and puts it back before it
+    // closes its connections, whose last errors only come to light then.
+    XSetErrorHandler(on_request_error);
     errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const int error = errno;
@@ -168,7 +172,6 @@ class Video {
     x11_ = driver == "x11";
     if (x11_) {
       XSetIOErrorHandler(on_display_lost);
-      XSetErrorHandler(on_request_error);
       // The window surface without OpenGL behind it: a third of the start-up time and an
       // eighth of the memory for a picture this small. SDL's other drivers (Wayland) make
       // no window surface at all without it, so they keep it.
