@@ -2,24 +2,17 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
 #include <pthread.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <utility>
 
 #include "platform/decode.h"
 #include "platform/platform_error.h"
@@ -97,96 +90,6 @@ class Video {
   bool x11_ = false;
 };
 
-// Sleeping on the X connection itself. SDL_WaitEventTimeout pumps SDL's X11 events three
-// times around every sleep, with a dozen reads of the X connection, and costs more than the
-// sleep itself; an idle game wakes a hundred times a second for its timers, so on X11 it
-// sleeps here and asks SDL for events only when the X server has sent something or another
-// thread has pushed an event.
-class XWait {
- public:
-  enum class Woken { timeout, display, push };
-
-  // Nothing when the window is not on X11 (or no eventfd can be had): SDL's own wait then.
-  static std::unique_ptr<XWait> open(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-      return nullptr;
-    }
-    const int wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeup < 0) return nullptr;
-    // One epoll set for both: the kernel keeps it between sleeps, where poll() would set up
-    // and tear down its watch of each descriptor on every one of them.
-    const int watch = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event x_ready{EPOLLIN, {.fd = ConnectionNumber(info.info.x11.display)}};
-    epoll_event woken{EPOLLIN, {.fd = wakeup}};
-    if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, x_ready.data.fd, &x_ready) != 0 ||
-        epoll_ctl(watch, EPOLL_CTL_ADD, wakeup, &woken) != 0) {
-      if (watch >= 0) close(watch);
-      close(wakeup);
-      return nullptr;
-    }
-    return std::unique_ptr<XWait>(new XWait(info.info.x11.display, wakeup, watch));
-  }
-
-  ~XWait() {
-    SDL_DelEventWatch(on_event, this);
-    close(watch_);
-    close(wakeup_);
-  }
-  XWait(const XWait&) = delete;
-  XWait& operator=(const XWait&) = delete;
-
-  // Sleeps up to `timeout` ms (-1: no limit) unless events are already waiting. After a
-  // frame, a message box or events, the X library may hold events it read meanwhile, which
-  // only XPending (a read of the connection) brings to light, and SDL may hold events it
-  // made. After a sleep that ran out with nothing between, `quiet`, neither can, unless a
-  // tick's handler pushed an event itself: the connection and the wakeup alone tell, and an
-  // idle tick touches neither library.
-  Woken wait(int timeout, bool quiet) {
-    const bool pushed_here = std::exchange(pushed_here_, false);
-    if ((!quiet || pushed_here) &&
-        (XPending(display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
-      return Woken::display;
-    }
-    std::array<epoll_event, 2> ready{};
-    const int count = epoll_wait(watch_, ready.data(), ready.size(), timeout);
-    if (count <= 0) return Woken::timeout;  // a signal too: ticks first
-    for (int i = 0; i < count; ++i) {
-      if (ready[static_cast<std::size_t>(i)].data.fd == wakeup_) {
-        eventfd_t pushes = 0;
-        eventfd_read(wakeup_, &pushes);
-        return Woken::push;
-      }
-    }
-    return Woken::display;
-  }
-
- private:
-  XWait(Display* display, int wakeup, int watch)
-      : display_(display), wakeup_(wakeup), watch_(watch), loop_thread_(SDL_ThreadID()) {
-    SDL_AddEventWatch(on_event, this);
-  }
-
-  // Runs on the thread that pushes an event, just before SDL queues it: another thread wakes
-  // the loop, the loop's own thread leaves itself a note.
-  static int SDLCALL on_event(void* self, SDL_Event* /*event*/) {
-    auto* wait = static_cast<XWait*>(self);
-    if (SDL_ThreadID() == wait->loop_thread_) {
-      wait->pushed_here_ = true;
-    } else {
-      eventfd_write(wait->wakeup_, 1);
-    }
-    return 0;
-  }
-
-  Display* display_;
-  int wakeup_;
-  int watch_;
-  SDL_threadID loop_thread_;
-  bool pushed_here_ = false;  // an event queued on the loop's thread since the last wait
-};
-
 class SdlBackend final : public Backend {
  public:
   SdlBackend(Form& form, WindowObserver* observer)
@@ -197,10 +100,9 @@ class SdlBackend final : public Backend {
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
     open_window();
-    x_wait_ = XWait::open(window_.get());
     while (!runtime_.ended()) {
       wait_and_handle_events();
-      runtime_.run_due_timers();
+      runtime_.run_due_timers(now());
       if (form_.take_repaint()) present();
     }
     return runtime_.exit_status();
@@ -218,7 +120,6 @@ class SdlBackend final : public Backend {
         SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
     const SDL_MessageBoxData box{0, window_.get(), title, text.c_str(), 1, &ok, nullptr};
     int pressed = 0;
-    x_quiet_ = false;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
       // No box can be shown (the display is gone): the text still reaches the player.
       std::fprintf(stderr, "swivlet: %s\n", text.c_str());
@@ -231,7 +132,10 @@ class SdlBackend final : public Backend {
     }
   }
 
-  void beep() override { beeper_.beep(); }
+  void beep() override {
+    if (observer_ != nullptr) observer_->beeped();
+    beeper_.beep();
+  }
 
  private:
   void open_window() {
@@ -260,7 +164,6 @@ class SdlBackend final : public Backend {
   }
 
   void present() {
-    x_quiet_ = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr) return;
     renderer_.draw(form_, surface);
@@ -268,44 +171,39 @@ class SdlBackend final : public Backend {
     if (observer_ != nullptr) observer_->presented();
   }
 
-  // Milliseconds until the next due tick; -1 when no timer runs.
-  [[nodiscard]] int time_to_next_tick() {
-    const auto due = runtime_.next_due();
-    if (!due) return -1;
-    const Milliseconds wait = *due - now();
+  // Milliseconds until the runtime must run its timers next; -1 when no timer runs. While the
+  // window is quiet that is the first tick that can wait no longer, about once a second.
+  [[nodiscard]] int time_to_next_wake() {
+    const auto wake = runtime_.next_wake();
+    if (!wake) return -1;
+    const Milliseconds wait = *wake - now();
     return wait <= 0 ? 0 : static_cast<int>(std::min<Milliseconds>(wait, INT_MAX));
   }
 
-  // Waits for the first event until the next due tick; false when the tick comes first.
-  bool next_event(SDL_Event& event) {
-    if (!x_wait_) return SDL_WaitEventTimeout(&event, time_to_next_tick()) != 0;
-    const XWait::Woken woken = x_wait_->wait(time_to_next_tick(), x_quiet_);
-    x_quiet_ = woken == XWait::Woken::timeout;
-    switch (woken) {
-      case XWait::Woken::timeout:
-        return false;
-      case XWait::Woken::display:
-        return SDL_PollEvent(&event) != 0;
-      case XWait::Woken::push: {
-        // The other thread may not have queued its event yet; SDL's own wait sees it come.
-        const int timeout = time_to_next_tick();
-        return SDL_WaitEventTimeout(&event, timeout < 0 ? timeout : std::max(timeout, 1)) != 0;
-      }
-    }
-    return false;
-  }
-
-  // Sleeps until the next event or the next due tick, then handles every pending event.
+  // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
+  // until the next event or the time to run the timers, then handles every pending event.
   void wait_and_handle_events() {
     SDL_Event event;
-    if (!next_event(event)) return;
+    const bool got = SDL_WaitEventTimeout(&event, time_to_next_wake()) != 0;
+    if (observer_ != nullptr) observer_->woke();
+    if (!got) return;
     do {
       handle(event);
     } while (!runtime_.ended() && SDL_PollEvent(&event) != 0);
   }
 
+  // When an event arrived on the loop's clock: SDL stamps each event with its own clock when
+  // it queues it, which may be a while before the loop takes it.
+  [[nodiscard]] Milliseconds arrival(const SDL_Event& event) {
+    const Milliseconds taken = now();
+    const auto age = static_cast<Milliseconds>(SDL_GetTicks() - event.common.timestamp);
+    return age > 0 && age < taken ? taken - age : taken;
+  }
+
+  // Every event first has the runtime deliver the ticks due before it arrived.
   void handle(const SDL_Event& event) {
     if (observer_ != nullptr) observer_->event_arrived(event);
+    const Milliseconds arrived = arrival(event);
     switch (event.type) {
       case SDL_QUIT:
         runtime_.close();
@@ -313,17 +211,23 @@ class SdlBackend final : public Backend {
       case SDL_KEYDOWN: {
         const Integer code =
             virtual_key(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_NUM) != 0);
-        if (code != 0) runtime_.key_down(code, shift_state(event.key.keysym.mod));
+        if (code != 0) {
+          runtime_.key_down(code, shift_state(event.key.keysym.mod), arrived);
+        } else {
+          runtime_.event_arrived(arrived);
+        }
         break;
       }
       case SDL_WINDOWEVENT:
+        runtime_.event_arrived(arrived);
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) runtime_.close();
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (!runtime_.ended() && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
           present();
         }
         break;
       default:
+        runtime_.event_arrived(arrived);
         break;
     }
   }
@@ -334,8 +238,6 @@ class SdlBackend final : public Backend {
   Renderer renderer_;
   Runtime runtime_{*this};
   WindowPtr window_;
-  std::unique_ptr<XWait> x_wait_;
-  bool x_quiet_ = false;  // nothing has used the X connection since a wait ran out
   Beeper beeper_;
 };
 
