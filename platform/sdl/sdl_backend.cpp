@@ -241,10 +241,19 @@ class SdlBackend final : public Backend {
   Beeper beeper_;
 };
 
+// SDL's X11 keyboard opens an input method, which makes Xlib read and parse the locale's
+// Compose table (half a megabyte of text, a third of the start-up time). The game reads
+// keys by scancode and takes no text, so it gives Xlib an empty table. Set before any thread
+// starts: the environment is not safe to change while another thread reads it.
+void skip_the_compose_table() {
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
 }  // namespace
 
 int run_in_window(Form& form, WindowObserver* observer) {
   install_signal_handlers();
+  skip_the_compose_table();
   Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
   SdlBackend backend(form, observer);
   return backend.run();
