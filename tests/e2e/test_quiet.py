@@ -1,0 +1,121 @@
+"""A game the player leaves alone costs next to nothing, and is at once awake again: in a real
+window, an idle game wakes at most twice a second, and a solve typed after five quiet
+seconds beeps within 20 ms of the solving key and shows the score box and the end box.
+(SDL draws the boxes' text where no test can read it; the score the elapsed time predicts is
+checked in the benchmark's in-process run and headless.)
+
+The wakeups are counted by the kernel (/proc/PID/task/*/schedstat: how many times each
+thread was put on a CPU). The beep is timed by strace: from the wakeup that brought the
+solving key (the main thread's last poll that returned with the X connection readable) to
+the game opening its audio device for the beep (SDL's disk driver opens its file then).
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from solver import shortest_solution
+from support import QUIET, SKIN1, GameTestCase, single, start_board
+from xsession import end_status, wait_for
+
+GAME = os.environ.get("SWIVLET", "build/swivlet")
+
+
+def scheduled_runs(pid):
+    """How many times the process's threads have been put on a CPU so far."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+            total += int(schedstat.read().split()[2])
+    return total
+
+
+def seconds_of(clock):
+    """Seconds since midnight of strace's HH:MM:SS.uuuuuu."""
+    hours, minutes, seconds = clock.split(":")
+    return int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+
+
+class Traced:
+    """The game started under strace, so that its syscalls can be timed afterwards."""
+
+    LINE = re.compile(r"^(\d+) +(\d+:\d+:\d+\.\d+) (.*?)(?: <(\d+\.\d+)>)?$")
+
+    def __init__(self, server, env, trace):
+        self.trace = trace
+        self.process = subprocess.Popen(
+            ["strace", "-f", "-tt", "-T", "-qq", "-o", trace,
+             "-e", "trace=poll,ppoll,select,pselect6,openat", GAME],
+            env=dict(server.env, **env), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True)
+
+    def lines(self):
+        """(thread id, start time in s, call text, duration in s or None) for each line."""
+        with open(self.trace) as trace:
+            for line in trace:
+                match = self.LINE.match(line.rstrip("\n"))
+                if match:
+                    tid, clock, call, duration = match.groups()
+                    yield int(tid), seconds_of(clock), call, \
+                        float(duration) if duration else None
+
+
+class Quiet(GameTestCase):
+    def test_an_idle_game_wakes_at_most_twice_a_second_after_the_first_two(self):
+        server = self.start_server()
+        game = self.start_game(server)
+        game.wait_for_focus()
+        game.type(SKIN1)  # a key: the picture already shown, so nothing changes
+        time.sleep(2)
+        before, since = scheduled_runs(game.process.pid), time.monotonic()
+        time.sleep(10)
+        runs, seconds = scheduled_runs(game.process.pid) - before, time.monotonic() - since
+        print(f"idle: {runs} wakeups in {seconds:.1f} s", file=sys.stderr)
+        self.assertLessEqual(runs / seconds, 2, f"{runs} wakeups in {seconds:.1f} s")
+        self.assertIsNone(game.process.poll())
+
+    def test_a_solve_typed_after_five_quiet_seconds_beeps_within_20_ms_then_ends(self):
+        solution = shortest_solution(start_board())
+        folder = tempfile.TemporaryDirectory(prefix="swivlet-e2e-")
+        self.addCleanup(folder.cleanup)
+        audio = os.path.join(folder.name, "audio.raw")
+        server = self.start_server(wm=True)
+        env = dict(QUIET, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+        traced = Traced(server, env, os.path.join(folder.name, "trace"))
+        self.addCleanup(lambda: traced.process.poll() is None and traced.process.kill())
+        window = server.wait_for_window("Swivlet", width=179)[0]
+        wait_for(lambda: server.focused() == window, 10, "the game took no focus")
+        if not server.num_lock():
+            server.key("Num_Lock")
+        time.sleep(5)
+        server.key(*[{98: "KP_Down", 100: "KP_Left", 101: "KP_Begin", 102: "KP_Right",
+                      103: "KP_Home", 104: "KP_Up"}[code] for code in solution])
+
+        score_box = wait_for(lambda: single(server.boxes(window)), 10, "no score box appeared")
+        server.key("Return")
+        # The X server may give the end box the score box's id; the end text is far longer.
+        wait_for(lambda: single([box for box in server.boxes(window)
+                                           if box[2] > score_box[2]]),
+                           5, "no end box followed the score box")
+        server.key("Return")
+        self.assertEqual(end_status(traced.process, 10), 0)
+
+        lines = list(traced.lines())
+        game = lines[0][0]  # the first traced process is the game, its main thread the loop
+        beep = next(start for tid, start, call, _ in lines
+                    if call.startswith("openat(") and audio in call)
+        wakes = [start + (duration or 0) for tid, start, call, duration in lines
+                 if tid == game and re.match(r"p?poll\(|p?select6?\(", call)
+                 and re.search(r"= [1-9]", call) and start + (duration or 0) < beep]
+        self.assertTrue(wakes, "no wakeup by the X connection before the beep")
+        key_to_beep_ms = 1000 * (beep - wakes[-1])
+        print(f"solving key to beep: {key_to_beep_ms:.2f} ms", file=sys.stderr)
+        self.assertLessEqual(key_to_beep_ms, 20, "from the solving key to the beep")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])
