@@ -46,12 +46,16 @@ class Headless final : public Backend {
   // It may advance the clock or press keys, as a player would while the box is open.
   std::function<void(const std::string&)> on_message;
 
-  // The window's pixels now (ARGB8888), drawn by the real backend's renderer.
-  [[nodiscard]] SurfacePtr render(int scale = 1);
-  // 0xRRGGBB of one pixel of a rendered window.
-  [[nodiscard]] static std::uint32_t pixel(const SDL_Surface* surface, int x, int y);
-  // Writes a rendered window as a PNG file; false when it cannot be written.
-  static bool save_png(const SDL_Surface* surface, const std::string& path);
+  // The window's pixels now, drawn by the real backend's renderer.
+  [[nodiscard]] Bitmap render(int scale = 1);
+  // The index-th message box shown so far (the first is 0) as the runtime draws it at the
+  // scale, with a title line of its own when `titled`; throws std::out_of_range when there
+  // is no such box.
+  [[nodiscard]] Bitmap box_picture(std::size_t index, int scale = 1, bool titled = false) const;
+  // 0xRRGGBB of one pixel of a rendered window; throws std::out_of_range outside it.
+  [[nodiscard]] static std::uint32_t pixel(const Bitmap& bitmap, int x, int y);
+  // Writes a bitmap as an opaque 8-bit RGB PNG file; false when it cannot be written.
+  static bool save_png(const Bitmap& bitmap, const std::string& path);
 
   Milliseconds now() override { return now_; }
   void show_message(const std::string& text) override;
