@@ -84,7 +84,10 @@ class Quiet(GameTestCase):
         self.addCleanup(folder.cleanup)
         audio = os.path.join(folder.name, "audio.raw")
         server = self.start_server(wm=True)
-        env = dict(QUIET, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+        # LeakSanitizer cannot work under ptrace: in a sanitizer build, the other tests look
+        # for leaks.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        env = dict(QUIET, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio, ASAN_OPTIONS=asan)
         traced = Traced(server, env, os.path.join(folder.name, "trace"))
         self.addCleanup(lambda: traced.process.poll() is None and traced.process.kill())
         window = server.wait_for_window("Swivlet", width=179)[0]
