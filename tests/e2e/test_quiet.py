@@ -121,7 +121,8 @@ class Quiet(GameTestCase):
                                            if box[2] > score_box[2]]),
                            5, "no end box followed the score box")
         server.key("Return")
-        self.assertEqual(end_status(traced.process, 10), 0)
+        status = end_status(traced.process, 10)
+        self.assertEqual(status, 0, traced.process.stderr.read())
 
         lines = list(traced.lines())
         game = lines[0][0]  # the first traced process is the game, its main thread the loop
