@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs the benchmark's programs side by side and prints one line per figure.
 
-Start-up, peak memory and idle CPU come from swivlet_bench_launch, run on the game and on the
-floor program alternately (game, floor, game, floor ...) after a warm-up of each; the
-timers, the score, idle repaints and input latency come from swivlet_bench_instrumented,
-which runs the game's own form in the window. Figures are medians with [min – max].
+Start-up, peak memory, idle CPU and idle wakeups come from swivlet_bench_launch, run on the
+game and on the floor program alternately (game, floor, game, floor ...) after a warm-up of
+each; the loop's wakeups after a key, the ticks against the 10 ms slots elapsed (idle, after
+keys, across a stop), the score, idle repaints, input latency and the solving key's beep
+come from swivlet_bench_instrumented, which runs the game's own form in the window. Figures
+are medians with [min – max].
 """
 
 import argparse
@@ -20,16 +22,18 @@ WIDTH, HEIGHT = 179, 98
 MODES = {
     "full": dict(short_rounds=15, long_rounds=5, settle_ms=2000, idle_ms=10000,
                  inside=dict(settle_ms=2000, idle_ms=10000, turns=3000, spacing_us=4000,
-                             timer4_ms=10000)),
+                             stop_ms=3000)),
     "quick": dict(short_rounds=3, long_rounds=1, settle_ms=2000, idle_ms=2000,
-                  inside=dict(settle_ms=1500, idle_ms=2000, turns=200, spacing_us=4000,
-                              timer4_ms=1000)),
+                  inside=dict(settle_ms=2000, idle_ms=2000, turns=200, spacing_us=4000,
+                              stop_ms=1000)),
 }
 
-BUDGET_STARTUP_RATIO = 1.5
-BUDGET_MEMORY_RATIO = 1.5
-BUDGET_IDLE_CPU_PCT = 0.5
-BUDGET_TIMER_DEVIATION = 0.01
+BUDGET_STARTUP_RATIO = 1.0
+BUDGET_MEMORY_RATIO = 1.3
+BUDGET_IDLE_CPU_TO_WAKER = 0.1
+BUDGET_WAKEUPS_PER_S = 2
+BUDGET_TICKS_OFF = 1
+BUDGET_BEEP_MS = 20
 BUDGET_LATENCY_P99_MS = 1.0
 
 
@@ -110,49 +114,49 @@ def main():
           f"ratio {ratio:.2f} (budget ≤ {BUDGET_MEMORY_RATIO}: "
           f"{verdict(ratio <= BUDGET_MEMORY_RATIO)}; {len(memory['game'])} runs each)")
 
-    cpu = {name: figures(name, "cpu_pct", True) for name in programs}
+    pss = {name: [kb / 1024 for kb in figures(name, "pss_kb", True)] for name in programs}
+    print(f"proportional memory, Pss at the same moment: game {spread(pss['game'], 'MiB', 1)}, "
+          f"floor {spread(pss['floor'], 'MiB', 1)}")
+
     fine = {name: figures(name, "cpu_pct_schedstat", True) for name in programs}
-    game_cpu = statistics.median(cpu["game"])
-    print(f"idle CPU, utime+stime over {mode['idle_ms'] / 1000:g} s without input, % of one core: "
-          f"game {spread(cpu['game'], '%', 2)}, floor {spread(cpu['floor'], '%', 2)} "
-          f"(budget game ≤ {BUDGET_IDLE_CPU_PCT} %: {verdict(game_cpu <= BUDGET_IDLE_CPU_PCT)}; "
-          f"{len(cpu['game'])} runs each; schedstat, ns resolution: game "
-          f"{statistics.median(fine['game']):.3f} %, floor {statistics.median(fine['floor']):.3f} %)")
-    wakes = [s["cpu_pct"] for s in waking_cpu]
     wakes_fine = statistics.median(s["cpu_pct_schedstat"] for s in waking_cpu)
-    print(f"idle CPU of the floor woken every 10 ms doing nothing (what 100 wakeups a second "
-          f"cost here): {spread(wakes, '%', 2)}, schedstat {wakes_fine:.3f} %; the game's "
-          f"ratio to it {game_cpu / statistics.median(wakes) if statistics.median(wakes) else float('nan'):.2f} "
-          f"(schedstat {statistics.median(fine['game']) / wakes_fine if wakes_fine else float('nan'):.2f})")
+    game_fine = statistics.median(fine["game"])
+    ratio = game_fine / wakes_fine if wakes_fine else float("nan")
+    print(f"idle CPU over {mode['idle_ms'] / 1000:g} s without input, from "
+          f"{mode['settle_ms'] / 1000:g} s after the first frame, schedstat, % of one core: "
+          f"game {spread(fine['game'], '%', 4)}, floor {spread(fine['floor'], '%', 4)}, "
+          f"floor woken every 10 ms doing nothing {spread([s['cpu_pct_schedstat'] for s in waking_cpu], '%', 4)}; "
+          f"game / 10 ms waker {ratio:.3f} (budget ≤ {BUDGET_IDLE_CPU_TO_WAKER}: "
+          f"{verdict(ratio <= BUDGET_IDLE_CPU_TO_WAKER)}; {len(fine['game'])} runs each)")
+    wakeups = {name: figures(name, "wakeups_per_s", True) for name in programs}
+    game_wakeups = statistics.median(wakeups["game"])
+    print(f"idle wakeups a second, all threads (schedstat): game {spread(wakeups['game'], '/s', 2)}, "
+          f"floor {spread(wakeups['floor'], '/s', 2)}, 10 ms waker "
+          f"{spread([s['wakeups_per_s'] for s in waking_cpu], '/s', 1)} "
+          f"(budget game ≤ {BUDGET_WAKEUPS_PER_S}: {verdict(game_wakeups <= BUDGET_WAKEUPS_PER_S)})")
 
     inside = mode["inside"]
     report = run([os.path.join(build, "bench", "swivlet_bench_instrumented"),
                   str(inside["settle_ms"]), str(inside["idle_ms"]), str(inside["turns"]),
-                  str(inside["spacing_us"]), str(inside["timer4_ms"])])
+                  str(inside["spacing_us"]), str(inside["stop_ms"])])
     got = parse(report)
     idle_s = got["idle_s"]
-    for number in range(1, 6):
-        name = f"timer{number}"
-        nominal, per_s = got[f"{name}_nominal_per_s"], got[f"{name}_per_s"]
-        line = (f"{name} ticks over {idle_s:.1f} s idle: {per_s:.2f}/s against {nominal:g}/s "
-                f"(spacing median {got[f'{name}_spacing_p50_ms']:.2f} ms, "
-                f"max {got[f'{name}_spacing_max_ms']:.2f} ms)")
-        if nominal == 100:
-            deviation = abs(per_s - nominal) / nominal
-            line += f", off by {100 * deviation:.2f} % (budget ≤ 1 %: {verdict(deviation <= BUDGET_TIMER_DEVIATION)})"
-        elif nominal == 0:
-            line = (f"{name} ticks over {idle_s:.1f} s idle: {per_s:.2f}/s: not running while idle "
-                    "(the game enables it only on a solve, and its first tick ends the game)")
-        print(line)
-    per_s = got["timer4_enabled_per_s"]
-    deviation = abs(per_s - 100) / 100
-    print(f"timer4 enabled for {inside['timer4_ms'] / 1000:g} s with a counting handler in place of "
-          f"the game's: {per_s:.2f}/s against 100/s (spacing median "
-          f"{got['timer4_enabled_spacing_p50_ms']:.2f} ms, max {got['timer4_enabled_spacing_max_ms']:.2f} ms), "
-          f"off by {100 * deviation:.2f} % (budget ≤ 1 %: {verdict(deviation <= BUDGET_TIMER_DEVIATION)})")
-    score = got["score_per_s"]
-    print(f"score over {idle_s:.1f} s idle: falls {score:.1f} points/s against 200/s, off by "
-          f"{100 * abs(score - 200) / 200:.2f} %")
+    loop_wakeups = got["idle_wakeups_per_s"]
+    print(f"the loop's wakeups over {idle_s:g} s idle, from {inside['settle_ms'] / 1000:g} s after "
+          f"the last key: {loop_wakeups:.2f}/s (budget ≤ {BUDGET_WAKEUPS_PER_S}: "
+          f"{verdict(loop_wakeups <= BUDGET_WAKEUPS_PER_S)})")
+    for probe, what in (("idle", f"after {idle_s:g} s idle"),
+                        ("after_keys", f"after {int(got['turns'])} turns"),
+                        ("after_stop", f"a second after a {got['stop_ms'] / 1000:.1f} s SIGSTOP")):
+        slots = int(got[f"{probe}_slots"])
+        ticks = {n: int(got[f"{probe}_timer{n}_ticks"]) for n in (1, 2, 5)}
+        # Timer2 runs from Timer3's first tick, 100 slots after the start.
+        off = max(abs(ticks[1] - slots), abs(ticks[5] - slots), abs(ticks[2] - (slots - 100)))
+        score, predicted = int(got[f"{probe}_score"]), int(got[f"{probe}_score_predicted"])
+        print(f"ticks seen by a key {what}: {slots} slots of 10 ms since the start; Timer1 "
+              f"{ticks[1]}, Timer5 {ticks[5]}, Timer2 {ticks[2]} (from slot 100); score {score} "
+              f"against 5000 - 2 x slots = {predicted} (budget ± {BUDGET_TICKS_OFF} tick: "
+              f"{verdict(off <= BUDGET_TICKS_OFF and abs(score - predicted) <= 2 * BUDGET_TICKS_OFF)})")
     repaints = int(got["idle_repaints"])
     print(f"repaints over {idle_s:.1f} s idle: {repaints} (budget 0: {verdict(repaints == 0)})")
     p99 = got["latency_p99_ms"]
@@ -163,6 +167,12 @@ def main():
     print(f"input latency, SDL_PushEvent to frame presented: p50 {got['push_to_present_p50_ms']:.3f} ms, "
           f"p99 {got['push_to_present_p99_ms']:.3f} ms (of which push to arrival: p50 "
           f"{got['push_to_arrival_p50_ms']:.3f} ms, p99 {got['push_to_arrival_p99_ms']:.3f} ms)")
+    beep = got["solving_key_to_beep_ms"]
+    end, end_predicted = int(got["end_score"]), int(got["end_score_predicted"])
+    print(f"a solve typed after 5 s of quiet ({int(got['solve_keys'])} keys): solving key's arrival "
+          f"to the beep {beep:.2f} ms (budget ≤ {BUDGET_BEEP_MS} ms: {verdict(beep <= BUDGET_BEEP_MS)}); "
+          f"score at the end tick {end} against {end_predicted} from the elapsed time "
+          f"({verdict(abs(end - end_predicted) <= 2 * BUDGET_TICKS_OFF)})")
 
 
 if __name__ == "__main__":

@@ -67,6 +67,17 @@ long peak_resident_kb(pid_t pid) {
   fail("no VmHWM for pid " + std::to_string(pid));
 }
 
+// Pss in kB from /proc/<pid>/smaps_rollup: resident memory with shared pages divided among
+// the processes that share them.
+long proportional_kb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
+  }
+  fail("no Pss for pid " + std::to_string(pid));
+}
+
 // utime + stime in clock ticks from /proc/<pid>/stat (all threads).
 long cpu_ticks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -85,17 +96,29 @@ long cpu_ticks(pid_t pid) {
   return utime + stime;
 }
 
-// Time on a CPU in nanoseconds, summed over the threads' /proc/<pid>/task/*/schedstat.
-long long cpu_ns(pid_t pid) {
+// Time on a CPU in nanoseconds and the number of times a thread was put on a CPU (each a
+// wakeup, for a program that sleeps between them), summed over the threads'
+// /proc/<pid>/task/*/schedstat.
+struct Scheduled {
+  long long on_cpu_ns = 0;
+  long long runs = 0;
+};
+
+Scheduled scheduled(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = opendir(tasks.c_str());
   if (dir == nullptr) fail("cannot list " + tasks);
-  long long total = 0;
+  Scheduled total;
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
     long long on_cpu = 0;
-    if (schedstat >> on_cpu) total += on_cpu;
+    long long waiting = 0;
+    long long runs = 0;
+    if (schedstat >> on_cpu >> waiting >> runs) {
+      total.on_cpu_ns += on_cpu;
+      total.runs += runs;
+    }
   }
   closedir(dir);
   return total;
@@ -159,12 +182,13 @@ int main(int argc, char* argv[]) {
   // Nothing more from the poller while the program settles and idles.
   std::this_thread::sleep_until(shown + std::chrono::milliseconds(settle_ms));
   const long hwm_kb = peak_resident_kb(pid);
+  const long pss_kb = proportional_kb(pid);
   const long ticks_before = cpu_ticks(pid);
-  const long long ns_before = cpu_ns(pid);
+  const Scheduled before = scheduled(pid);
   const auto idle_from = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
   const long ticks_after = cpu_ticks(pid);
-  const long long ns_after = cpu_ns(pid);
+  const Scheduled after = scheduled(pid);
   const double idle_s = ms_between(idle_from, Clock::now()) / 1000;
 
   kill(pid, SIGTERM);
@@ -174,10 +198,11 @@ int main(int argc, char* argv[]) {
 
   const double tick_s = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::printf(
-      "startup_ms=%.3f polls=%zu poll_us=%.0f hwm_kb=%ld cpu_pct=%.4f cpu_pct_schedstat=%.4f "
-      "idle_s=%.3f\n",
-      ms_between(started, shown), spacing.size() + 1, poll_us, hwm_kb,
+      "startup_ms=%.3f polls=%zu poll_us=%.0f hwm_kb=%ld pss_kb=%ld cpu_pct=%.4f "
+      "cpu_pct_schedstat=%.4f wakeups_per_s=%.3f idle_s=%.3f\n",
+      ms_between(started, shown), spacing.size() + 1, poll_us, hwm_kb, pss_kb,
       100.0 * static_cast<double>(ticks_after - ticks_before) * tick_s / idle_s,
-      100.0 * static_cast<double>(ns_after - ns_before) / 1e9 / idle_s, idle_s);
+      100.0 * static_cast<double>(after.on_cpu_ns - before.on_cpu_ns) / 1e9 / idle_s,
+      static_cast<double>(after.runs - before.runs) / idle_s, idle_s);
   return 0;
 }

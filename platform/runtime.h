@@ -17,9 +17,9 @@
 //   second, a tick of a timer with a tolerance may be delivered up to that tolerance late, so
 //   that the loop can gather the ticks of many timers into one wakeup. Any event, a timer
 //   that starts, and any tick with a visible effect (a repaint, a beep, a message box, the
-//   end, an error) make every timer punctual again at once. A tick that waited is still delivered before any
-//   event that arrived after its due time, so a handler sees the same sequence of ticks and
-//   events, at the same due times, with or without tolerances.
+//   end, an error) make every timer punctual again at once. A tick that waited is still
+//   delivered before any event that arrived after its due time, so a handler sees the same
+//   sequence of ticks and events, at the same due times, with or without tolerances.
 // - While a message box is open no tick and no key is delivered; keys that arrive
 //   meanwhile are dropped. The ticks that fell due meanwhile follow when it has closed, by
 //   the rule above.

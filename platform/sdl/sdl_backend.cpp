@@ -2,12 +2,9 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -191,95 +188,17 @@ class Video {
   std::string driver_;
 };
 
-// Sleeping on the X connection itself. SDL_WaitEventTimeout pumps SDL's X11 events three
-// times around every sleep, with a dozen reads of the X connection, and costs more than the
-// sleep itself; an idle game wakes a hundred times a second for its timers, so on X11 it
-// sleeps here and asks SDL for events only when the X server has sent something or another
-// thread has pushed an event.
-class XWait {
- public:
-  enum class Woken { timeout, display, push };
-
-  // Nothing when the window is not on X11 (or no eventfd can be had): SDL's own wait then.
-  static std::unique_ptr<XWait> open(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-      return nullptr;
-    }
-    const int wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeup < 0) return nullptr;
-    // One epoll set for both: the kernel keeps it between sleeps, where poll() would set up
-    // and tear down its watch of each descriptor on every one of them.
-    const int watch = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event x_ready{EPOLLIN, {.fd = ConnectionNumber(info.info.x11.display)}};
-    epoll_event woken{EPOLLIN, {.fd = wakeup}};
-    if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, x_ready.data.fd, &x_ready) != 0 ||
-        epoll_ctl(watch, EPOLL_CTL_ADD, wakeup, &woken) != 0) {
-      if (watch >= 0) close(watch);
-      close(wakeup);
-      return nullptr;
-    }
-    return std::unique_ptr<XWait>(new XWait(info.info.x11.display, wakeup, watch));
+// The window surface's own pixels as a bitmap, no copy: the renderer's 0xAARRGGBB is the
+// surface's layout when it is ARGB8888 or XRGB8888 (X11's 24- and 32-bit visuals). The one
+// place a surface of another format would need a bitmap of its own, converted after drawing;
+// until then nothing is drawn on one.
+std::optional<BitmapView> surface_pixels(SDL_Surface* surface) {
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_XRGB8888) {
+    return std::nullopt;
   }
-
-  ~XWait() {
-    SDL_DelEventWatch(on_event, this);
-    close(watch_);
-    close(wakeup_);
-  }
-  XWait(const XWait&) = delete;
-  XWait& operator=(const XWait&) = delete;
-
-  // Sleeps up to `timeout` ms (-1: no limit) unless events are already waiting. After a
-  // frame, a message box or events, the X library may hold events it read meanwhile, which
-  // only XPending (a read of the connection) brings to light, and SDL may hold events it
-  // made. After a sleep that ran out with nothing between, `quiet`, neither can, unless a
-  // tick's handler pushed an event itself: the connection and the wakeup alone tell, and an
-  // idle tick touches neither library.
-  Woken wait(int timeout, bool quiet) {
-    const bool pushed_here = std::exchange(pushed_here_, false);
-    if ((!quiet || pushed_here) &&
-        (XPending(display_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
-      return Woken::display;
-    }
-    std::array<epoll_event, 2> ready{};
-    const int count = epoll_wait(watch_, ready.data(), ready.size(), timeout);
-    if (count <= 0) return Woken::timeout;  // a signal too: ticks first
-    for (int i = 0; i < count; ++i) {
-      if (ready[static_cast<std::size_t>(i)].data.fd == wakeup_) {
-        eventfd_t pushes = 0;
-        eventfd_read(wakeup_, &pushes);
-        return Woken::push;
-      }
-    }
-    return Woken::display;
-  }
-
- private:
-  XWait(Display* display, int wakeup, int watch)
-      : display_(display), wakeup_(wakeup), watch_(watch), loop_thread_(SDL_ThreadID()) {
-    SDL_AddEventWatch(on_event, this);
-  }
-
-  // Runs on the thread that pushes an event, just before SDL queues it: another thread wakes
-  // the loop, the loop's own thread leaves itself a note.
-  static int SDLCALL on_event(void* self, SDL_Event* /*event*/) {
-    auto* wait = static_cast<XWait*>(self);
-    if (SDL_ThreadID() == wait->loop_thread_) {
-      wait->pushed_here_ = true;
-    } else {
-      eventfd_write(wait->wakeup_, 1);
-    }
-    return 0;
-  }
-
-  Display* display_;
-  int wakeup_;
-  int watch_;
-  SDL_threadID loop_thread_;
-  bool pushed_here_ = false;  // an event queued on the loop's thread since the last wait
-};
+  return BitmapView{static_cast<Pixel*>(surface->pixels), surface->w, surface->h, surface->pitch};
+}
 
 class SdlBackend final : public Backend {
  public:
@@ -297,10 +216,9 @@ class SdlBackend final : public Backend {
     if (runtime_.ended()) return runtime_.exit_status();
     open_window();
     startup_.done();
-    x_wait_ = XWait::open(window_.get());
     while (!runtime_.ended()) {
       wait_and_handle_events();
-      runtime_.run_due_timers();
+      runtime_.run_due_timers(now());
       if (form_.take_repaint()) present();
     }
     return runtime_.exit_status();
@@ -314,7 +232,6 @@ class SdlBackend final : public Backend {
   }
 
   void show_message(const std::string& text) override {
-    x_quiet_ = false;
     // The runtime's own box, in a dialog window over the game's at the game's scale; the
     // game's window is kept drawn while the box is open.
     const auto redraw = [this] {
@@ -332,7 +249,10 @@ class SdlBackend final : public Backend {
     }
   }
 
-  void beep() override { beeper_.beep(); }
+  void beep() override {
+    if (observer_ != nullptr) observer_->beeped();
+    beeper_.beep();
+  }
 
  private:
   void open_window() {
@@ -365,7 +285,6 @@ class SdlBackend final : public Backend {
   }
 
   void present() {
-    x_quiet_ = false;
     if (converted_) {
       renderer_.draw(form_, frame_.view());
       converted_->show(frame_);
@@ -399,44 +318,39 @@ class SdlBackend final : public Backend {
     frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
   }
 
-  // Milliseconds until the next due tick; -1 when no timer runs.
-  [[nodiscard]] int time_to_next_tick() {
-    const auto due = runtime_.next_due();
-    if (!due) return -1;
-    const Milliseconds wait = *due - now();
+  // Milliseconds until the runtime must run its timers next; -1 when no timer runs. While the
+  // window is quiet that is the first tick that can wait no longer, about once a second.
+  [[nodiscard]] int time_to_next_wake() {
+    const auto wake = runtime_.next_wake();
+    if (!wake) return -1;
+    const Milliseconds wait = *wake - now();
     return wait <= 0 ? 0 : static_cast<int>(std::min<Milliseconds>(wait, INT_MAX));
   }
 
-  // Waits for the first event until the next due tick; false when the tick comes first.
-  bool next_event(SDL_Event& event) {
-    if (!x_wait_) return SDL_WaitEventTimeout(&event, time_to_next_tick()) != 0;
-    const XWait::Woken woken = x_wait_->wait(time_to_next_tick(), x_quiet_);
-    x_quiet_ = woken == XWait::Woken::timeout;
-    switch (woken) {
-      case XWait::Woken::timeout:
-        return false;
-      case XWait::Woken::display:
-        return SDL_PollEvent(&event) != 0;
-      case XWait::Woken::push: {
-        // The other thread may not have queued its event yet; SDL's own wait sees it come.
-        const int timeout = time_to_next_tick();
-        return SDL_WaitEventTimeout(&event, timeout < 0 ? timeout : std::max(timeout, 1)) != 0;
-      }
-    }
-    return false;
-  }
-
-  // Sleeps until the next event or the next due tick, then handles every pending event.
+  // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
+  // until the next event or the time to run the timers, then handles every pending event.
   void wait_and_handle_events() {
     SDL_Event event;
-    if (!next_event(event)) return;
+    const bool got = SDL_WaitEventTimeout(&event, time_to_next_wake()) != 0;
+    if (observer_ != nullptr) observer_->woke();
+    if (!got) return;
     do {
       handle(event);
     } while (!runtime_.ended() && SDL_PollEvent(&event) != 0);
   }
 
+  // When an event arrived on the loop's clock: SDL stamps each event with its own clock when
+  // it queues it, which may be a while before the loop takes it.
+  [[nodiscard]] Milliseconds arrival(const SDL_Event& event) {
+    const Milliseconds taken = now();
+    const auto age = static_cast<Milliseconds>(SDL_GetTicks() - event.common.timestamp);
+    return age > 0 && age < taken ? taken - age : taken;
+  }
+
+  // Every event first has the runtime deliver the ticks due before it arrived.
   void handle(const SDL_Event& event) {
     if (observer_ != nullptr) observer_->event_arrived(event);
+    const Milliseconds arrived = arrival(event);
     switch (event.type) {
       case SDL_QUIT:
         runtime_.close();
@@ -444,17 +358,23 @@ class SdlBackend final : public Backend {
       case SDL_KEYDOWN: {
         const Integer code =
             virtual_key(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_NUM) != 0);
-        if (code != 0) runtime_.key_down(code, shift_state(event.key.keysym.mod));
+        if (code != 0) {
+          runtime_.key_down(code, shift_state(event.key.keysym.mod), arrived);
+        } else {
+          runtime_.event_arrived(arrived);
+        }
         break;
       }
       case SDL_WINDOWEVENT:
+        runtime_.event_arrived(arrived);
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) runtime_.close();
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (!runtime_.ended() && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
           present();
         }
         break;
       default:
+        runtime_.event_arrived(arrived);
         break;
     }
   }
@@ -496,10 +416,16 @@ class SdlBackend final : public Backend {
   WindowPtr window_;
   std::unique_ptr<VisualPresenter> converted_;  // when SDL's window surface is not used
   Bitmap frame_;                                // what converted_ shows
-  std::unique_ptr<XWait> x_wait_;
-  bool x_quiet_ = false;  // nothing has used the X connection since a wait ran out
   Beeper beeper_;
 };
+
+// SDL's X11 keyboard opens an input method, which makes Xlib read and parse the locale's
+// Compose table (half a megabyte of text, a third of the start-up time). The game reads
+// keys by scancode and takes no text, so it gives Xlib an empty table. Set before any thread
+// starts: the environment is not safe to change while another thread reads it.
+void skip_the_compose_table() {
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
 
 }  // namespace
 
@@ -507,6 +433,7 @@ int run_in_window(Form& form, WindowObserver* observer) {
   check_resource_limits();
   keep_off_the_message_bus();  // before the font lookup's thread starts
   install_signal_handlers();
+  skip_the_compose_table();
   StartupLimit limit("the display " + display_name() + " does not answer");
   Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
   SdlBackend backend(form, observer, limit);

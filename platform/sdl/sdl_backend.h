@@ -18,6 +18,10 @@ class WindowObserver {
   virtual void event_arrived(const SDL_Event& /*event*/) {}
   // A frame has been drawn and handed to the screen.
   virtual void presented() {}
+  // The loop has woken from its sleep, for an event or to run the timers.
+  virtual void woke() {}
+  // The game has asked for its beep.
+  virtual void beeped() {}
 };
 
 // Loads the form, shows its window centred on the screen and runs the event loop until

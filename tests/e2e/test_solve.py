@@ -59,12 +59,13 @@ class Solve(GameTestCase):
                            5, "no wider box (the end box) followed the score box")
         game.wait_for_focus(end_box[0])
         server.key("Return")
-        self.assertEqual(end_status(game.process), 0)
+        status = end_status(game.process)
+        stderr = game.process.stderr.read()
+        self.assertEqual(status, 0, stderr)
         # SDL's disk driver announces itself and its file on stderr; nothing else is written.
         driver = ("CRITICAL: You are using the SDL disk i/o audio driver!",
                   f"CRITICAL:  Writing to file [{audio}].")
-        errors = [line for line in game.process.stderr.read().splitlines()
-                  if not line.startswith(driver)]
+        errors = [line for line in stderr.splitlines() if not line.startswith(driver)]
         self.assertEqual(errors, [])
 
 
