@@ -237,6 +237,9 @@ class SdlBackend final : public Backend {
     const auto redraw = [this] {
       if (window_) present();
     };
+    // What the handler changed before it opened the box (the solved digits' new colour) is
+    // on the screen under the box, also when the loop ran that change's tick in the same turn.
+    if (window_ && form_.take_repaint()) present();
     if (!show_box_window(window_.get(), text, renderer_.scale(), redraw)) {
       // No box can be shown (the display is gone): the text still reaches the player.
       std::fprintf(stderr, "swivlet: %s\n", text.c_str());
