@@ -32,7 +32,7 @@ TEST_F(Score, FallsByTwoOnEveryTickOfTimer5) {
   EXPECT_EQ(form.score, -2);
 }
 
-// Departure 1: where the original game ends with an overflow error, the score stays put.
+// Departure 1: where the score's overflow would end the game with an error, it stays put.
 TEST_F(Score, StopsAtItsLowestValueAndTheGameGoesOn) {
   backend.advance(18884 * 10);
   EXPECT_EQ(form.score, -32768);
