@@ -1,10 +1,12 @@
-// The game decodes its pictures with giflib and SDL's BMP reader (not with SDL_image, to keep
-// four image libraries out of its memory); these tests hold them to SDL_image's reading.
+// The game decodes its pictures with giflib and a reader of its own for the icon (not with
+// SDL_image, to keep four image libraries out of its memory); these tests hold them to
+// SDL_image's reading.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,12 @@
 
 namespace {
 
-using platform::SurfacePtr;
+using platform::Bitmap;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 std::uint32_t at(const SDL_Surface* surface, int x, int y) {
   std::uint32_t value = 0;
@@ -33,18 +40,17 @@ SurfacePtr with_sdl_image(std::span<const std::uint8_t> file) {
 }
 
 void expect_same(std::span<const std::uint8_t> file, const char* name) {
-  const SurfacePtr ours = platform::decode_picture(file);
+  const Bitmap ours = platform::decode_picture(file);
   const SurfacePtr theirs = with_sdl_image(file);
   ASSERT_TRUE(theirs);
-  ASSERT_EQ(ours->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
-  ASSERT_EQ(ours->w, theirs->w) << name;
-  ASSERT_EQ(ours->h, theirs->h) << name;
+  ASSERT_EQ(ours.width(), theirs->w) << name;
+  ASSERT_EQ(ours.height(), theirs->h) << name;
   int differing = 0;
   std::vector<std::uint32_t> colours;
-  for (int y = 0; y < ours->h; ++y) {
-    for (int x = 0; x < ours->w; ++x) {
-      differing += at(ours.get(), x, y) != at(theirs.get(), x, y);
-      colours.push_back(at(ours.get(), x, y));
+  for (int y = 0; y < ours.height(); ++y) {
+    for (int x = 0; x < ours.width(); ++x) {
+      differing += ours.at(x, y) != at(theirs.get(), x, y);
+      colours.push_back(ours.at(x, y));
     }
   }
   EXPECT_EQ(differing, 0) << name;

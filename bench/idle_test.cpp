@@ -16,6 +16,10 @@ TEST(Idle, TenSecondsWithoutInputRepaintNothing) {
   const platform::Integer score = form.score;
 
   backend.advance(10'000);
+  // Quiet, the timers' ticks may wait up to their tolerance; a key that is none of the
+  // game's (code 0) first sees every tick due before it.
+  EXPECT_GE(form.score, score - 2000);
+  backend.press(0);
 
   // The timers did run all along: the score fell by 2 every 10 ms ...
   EXPECT_EQ(form.score, score - 2000);

@@ -1,5 +1,6 @@
 // The renderer draws text with FreeType alone (not SDL_ttf, to keep HarfBuzz and GLib out of
-// the game's memory); these tests hold its labels to the pixels SDL_ttf draws for them.
+// the game's memory); these tests hold its labels to the glyphs SDL_ttf lays out and renders
+// for them, blended by the runtime's own blending, as every backend draws them.
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 
 namespace {
 
+using platform::Bitmap;
 using platform::Headless;
-using platform::SurfacePtr;
 
 struct Case {
   std::string caption;
@@ -29,7 +30,7 @@ constexpr platform::Colour back = 0x00C08040;
 constexpr platform::Colour label_back = 0x0000FF00;
 
 // The window as the renderer draws it: one label at (15, 15) px, 70 × 20 px.
-SurfacePtr drawn(const Case& c) {
+Bitmap drawn(const Case& c) {
   platform::Form form;
   platform::Label label;
   form.design({.ClientWidth = client_twips, .ClientHeight = client_twips, .BackColor = back});
@@ -44,21 +45,17 @@ SurfacePtr drawn(const Case& c) {
   return backend.render(c.scale);
 }
 
-// The same window with the label's text from SDL_ttf, blended the same way.
-SurfacePtr expected(const Case& c) {
+// The same window with the label's glyphs from SDL_ttf.
+Bitmap expected(const Case& c) {
   const int k = c.scale;
   const int side = 100 * k + 2 * k;
-  SurfacePtr window{SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888)};
-  const auto map = [&](platform::Colour colour) {
-    const SDL_Color rgb = platform::Renderer::resolve(colour);
-    return SDL_MapRGB(window->format, rgb.r, rgb.g, rgb.b);
-  };
-  SDL_FillRect(window.get(), nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-  const SDL_Rect client{k, k, 100 * k, 100 * k};
-  SDL_FillRect(window.get(), &client, map(back));
-  SDL_Rect box{k + 15 * k, k + 15 * k, 70 * k, 20 * k};
-  SDL_SetClipRect(window.get(), &box);
-  if (c.style == platform::BackStyle::opaque) SDL_FillRect(window.get(), &box, map(label_back));
+  Bitmap window(side, side, platform::rgb(0, 0, 0));
+  const platform::Rect client{k, k, 100 * k, 100 * k};
+  platform::fill(window.view(), client, platform::Renderer::resolve(back));
+  const platform::Rect box{k + 15 * k, k + 15 * k, 70 * k, 20 * k};
+  if (c.style == platform::BackStyle::opaque) {
+    platform::fill(window.view(), box, platform::Renderer::resolve(label_back));
+  }
 
   const platform::FontFile file = platform::find_font(c.font);
   const int pixels = static_cast<int>(std::lround(c.font.Size * 96.0 / 72.0)) * k;
@@ -67,11 +64,20 @@ SurfacePtr expected(const Case& c) {
   if (font == nullptr) return window;
   if (c.font.Bold && !file.bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
-  SurfacePtr text{
-      TTF_RenderUTF8_Blended(font, c.caption.c_str(), platform::Renderer::resolve(c.fore))};
-  if (text) SDL_BlitSurface(text.get(), nullptr, window.get(), &box);
+  SDL_Surface* text = TTF_RenderUTF8_Blended(font, c.caption.c_str(), {255, 255, 255, 255});
+  if (text != nullptr) {
+    EXPECT_EQ(text->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    std::vector<std::uint8_t> coverage;
+    for (int y = 0; y < text->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const std::uint8_t*>(text->pixels) + y * text->pitch);
+      for (int x = 0; x < text->w; ++x) coverage.push_back(static_cast<std::uint8_t>(row[x] >> 24));
+    }
+    platform::blend_coverage(window.view(), coverage.data(), text->w, text->h, box.x, box.y,
+                             platform::Renderer::resolve(c.fore), box);
+    SDL_FreeSurface(text);
+  }
   TTF_CloseFont(font);
-  SDL_SetClipRect(window.get(), nullptr);
   return window;
 }
 
@@ -81,18 +87,18 @@ class Text : public ::testing::Test {
   static void TearDownTestSuite() { TTF_Quit(); }
 
   static void expect_same(const Case& c) {
-    const SurfacePtr ours = drawn(c);
-    const SurfacePtr theirs = expected(c);
-    const SurfacePtr blank = drawn({"", c.font, c.scale, c.style, c.fore});
-    ASSERT_EQ(ours->w, theirs->w);
-    ASSERT_EQ(ours->h, theirs->h);
+    const Bitmap ours = drawn(c);
+    const Bitmap theirs = expected(c);
+    const Bitmap blank = drawn({"", c.font, c.scale, c.style, c.fore});
+    ASSERT_EQ(ours.width(), theirs.width());
+    ASSERT_EQ(ours.height(), theirs.height());
     int differing = 0;
     int inked = 0;
-    for (int y = 0; y < ours->h; ++y) {
-      for (int x = 0; x < ours->w; ++x) {
-        const std::uint32_t pixel = Headless::pixel(ours.get(), x, y);
-        differing += pixel != Headless::pixel(theirs.get(), x, y);
-        inked += pixel != Headless::pixel(blank.get(), x, y);
+    for (int y = 0; y < ours.height(); ++y) {
+      for (int x = 0; x < ours.width(); ++x) {
+        const std::uint32_t pixel = Headless::pixel(ours, x, y);
+        differing += pixel != Headless::pixel(theirs, x, y);
+        inked += pixel != Headless::pixel(blank, x, y);
       }
     }
     EXPECT_EQ(differing, 0) << '"' << c.caption << "\" at scale " << c.scale;

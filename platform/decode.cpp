@@ -1,14 +1,12 @@
-// Decoding the program's own pictures: GIF through giflib, ICO through SDL's BMP reader.
+// Decoding the program's own pictures: GIF through giflib, ICO by hand.
 #include "platform/decode.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/platform_error.h"
 
@@ -18,18 +16,6 @@ namespace {
 
 [[noreturn]] void damaged(const std::string& what) {
   throw PlatformError("cannot decode a picture: " + what);
-}
-
-SurfacePtr argb_surface(int width, int height) {
-  SurfacePtr surface{
-      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)};
-  if (!surface) damaged(SDL_GetError());
-  return surface;
-}
-
-Uint32* row_of(SDL_Surface* surface, int y) {
-  return reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                   static_cast<std::ptrdiff_t>(y) * surface->pitch);
 }
 
 // giflib reads through a callback; this is the file being read.
@@ -47,7 +33,7 @@ int read_gif(GifFileType* gif, GifByteType* into, int wanted) {
   return static_cast<int>(count);
 }
 
-SurfacePtr decode_gif(std::span<const std::uint8_t> file) {
+Bitmap decode_gif(std::span<const std::uint8_t> file) {
   GifSource source{file};
   int error = 0;
   struct Closer {
@@ -67,21 +53,19 @@ SurfacePtr decode_gif(std::span<const std::uint8_t> file) {
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   DGifSavedExtensionToGCB(gif.get(), 0, &control);
 
-  SurfacePtr surface = argb_surface(gif->SWidth, gif->SHeight);
-  SDL_FillRect(surface.get(), nullptr, 0);  // outside the image: transparent
+  Bitmap picture(gif->SWidth, gif->SHeight, 0);  // outside the image: transparent
   const GifImageDesc& at = image.ImageDesc;
   for (int y = 0; y < at.Height; ++y) {
     if (at.Top + y < 0 || at.Top + y >= gif->SHeight) continue;
-    Uint32* row = row_of(surface.get(), at.Top + y);
     for (int x = 0; x < at.Width; ++x) {
       if (at.Left + x < 0 || at.Left + x >= gif->SWidth) continue;
       const int index = image.RasterBits[static_cast<std::size_t>(y) * at.Width + x];
       if (index == control.TransparentColor || index >= colours->ColorCount) continue;
       const GifColorType& c = colours->Colors[index];
-      row[at.Left + x] = 0xFF000000U | (Uint32{c.Red} << 16) | (Uint32{c.Green} << 8) | c.Blue;
+      picture.at(at.Left + x, at.Top + y) = rgb(c.Red, c.Green, c.Blue);
     }
   }
-  return surface;
+  return picture;
 }
 
 std::uint32_t little(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
@@ -92,9 +76,8 @@ std::uint32_t little(std::span<const std::uint8_t> bytes, std::size_t at, int si
 }
 
 // An icon file holds a BMP without its file header, twice as high as the picture: the
-// colours, then a one-bit mask (1: transparent). SDL reads the colours once the file header
-// is put back and the height halved; the mask is ours to apply.
-SurfacePtr decode_ico(std::span<const std::uint8_t> file) {
+// colours, rows from the bottom up, then a one-bit mask (1: transparent) in the same order.
+Bitmap decode_ico(std::span<const std::uint8_t> file) {
   if (file.size() < 6 + 16 || little(file, 4, 2) < 1) damaged("ICO without images");
   const std::uint32_t size = little(file, 6 + 8, 4);
   const std::uint32_t offset = little(file, 6 + 12, 4);
@@ -104,50 +87,64 @@ SurfacePtr decode_ico(std::span<const std::uint8_t> file) {
   const auto width = static_cast<std::int32_t>(little(dib, 4, 4));
   const auto height = static_cast<std::int32_t>(little(dib, 8, 4)) / 2;
   const unsigned bits = little(dib, 14, 2);
+  if (little(dib, 16, 4) != 0) damaged("compressed ICO");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+    damaged("ICO of " + std::to_string(bits) + " bits a pixel");
+  }
   unsigned colours = little(dib, 32, 4);
   if (colours == 0 && bits <= 8) colours = 1U << bits;
+  if (bits <= 8 && colours > (1U << bits)) damaged("damaged ICO");
   if (width <= 0 || height <= 0 || width > 256 || height > 256) damaged("ICO of no size");
   const std::size_t colour_bytes = 40 + 4 * static_cast<std::size_t>(bits <= 8 ? colours : 0);
   const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
   const std::size_t mask_stride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
   const std::size_t xor_bytes = stride * static_cast<std::size_t>(height);
-  if (colour_bytes + xor_bytes > dib.size()) damaged("damaged ICO");
-
-  std::vector<std::uint8_t> bmp(14 + colour_bytes + xor_bytes);
-  const auto put = [&](std::size_t at, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i)
-      bmp[at + static_cast<std::size_t>(i)] = (value >> (8 * i)) & 0xFF;
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put(2, static_cast<std::uint32_t>(bmp.size()), 4);
-  put(10, static_cast<std::uint32_t>(14 + colour_bytes), 4);
-  std::memcpy(bmp.data() + 14, dib.data(), colour_bytes + xor_bytes);
-  put(14 + 8, static_cast<std::uint32_t>(height), 4);
-  SurfacePtr read{SDL_LoadBMP_RW(SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size())), 1)};
-  if (!read) damaged(std::string("ICO: ") + SDL_GetError());
-  SurfacePtr surface{SDL_ConvertSurfaceFormat(read.get(), SDL_PIXELFORMAT_ARGB8888, 0)};
-  if (!surface) damaged(SDL_GetError());
-
   const std::size_t mask_at = colour_bytes + xor_bytes;
-  if (bits < 32) {
-    if (mask_at + mask_stride * static_cast<std::size_t>(height) > dib.size())
-      damaged("damaged ICO");
-    for (int y = 0; y < height; ++y) {
-      const std::uint8_t* mask =
-          dib.data() + mask_at + mask_stride * static_cast<std::size_t>(height - 1 - y);
-      Uint32* row = row_of(surface.get(), y);
-      for (int x = 0; x < width; ++x) {
-        if ((mask[x / 8] & (0x80 >> (x % 8))) != 0) row[x] = 0;
+  const bool masked = bits < 32;  // 32-bit pixels carry their own alpha
+  if (mask_at + (masked ? mask_stride * static_cast<std::size_t>(height) : 0) > dib.size()) {
+    damaged("damaged ICO");
+  }
+
+  const auto palette = [&](unsigned index) {
+    if (index >= colours) return Pixel{0};
+    const std::size_t at = 40 + 4 * static_cast<std::size_t>(index);
+    return rgb(dib[at + 2], dib[at + 1], dib[at]);
+  };
+  Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t line = static_cast<std::size_t>(height - 1 - y);
+    const std::uint8_t* row = dib.data() + colour_bytes + stride * line;
+    const std::uint8_t* mask = dib.data() + mask_at + mask_stride * line;
+    for (int x = 0; x < width; ++x) {
+      Pixel pixel = 0;
+      switch (bits) {
+        case 1:
+          pixel = palette((row[x / 8] >> (7 - x % 8)) & 1U);
+          break;
+        case 4:
+          pixel = palette(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0FU);
+          break;
+        case 8:
+          pixel = palette(row[x]);
+          break;
+        case 24:
+          pixel = rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+          break;
+        default:
+          pixel = (Pixel{row[4 * x + 3]} << 24) | (Pixel{row[4 * x + 2]} << 16) |
+                  (Pixel{row[4 * x + 1]} << 8) | row[4 * x];
+          break;
       }
+      if (masked && (mask[x / 8] & (0x80U >> (x % 8))) != 0) pixel = 0;
+      picture.at(x, y) = pixel;
     }
   }
-  return surface;
+  return picture;
 }
 
 }  // namespace
 
-SurfacePtr decode_picture(std::span<const std::uint8_t> file) {
+Bitmap decode_picture(std::span<const std::uint8_t> file) {
   if (file.size() >= 6 && file[0] == 'G' && file[1] == 'I' && file[2] == 'F') {
     return decode_gif(file);
   }

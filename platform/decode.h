@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/sdl_handles.h"
+#include "platform/image.h"
 
 namespace platform {
 
-// An ARGB8888 surface of the picture: GIF through giflib (its first image, transparency
-// honoured), ICO through SDL's own BMP reader (its first image, with its mask). Throws
-// PlatformError for a damaged file or another format. giflib and SDL2 alone are light to
-// load; the general image library would bring PNG, JPEG, TIFF and WebP along with it.
-[[nodiscard]] SurfacePtr decode_picture(std::span<const std::uint8_t> file);
+// The picture's pixels, 0xAARRGGBB: GIF through giflib (its first image, transparency
+// honoured: transparent pixels are 0), ICO by our own reader (its first image, an
+// uncompressed BMP of 1, 4, 8, 24 or 32 bits a pixel, with its mask). Throws PlatformError
+// for a damaged file or another format. giflib alone is light to load; a general image
+// library would bring PNG, JPEG, TIFF and WebP along with it.
+[[nodiscard]] Bitmap decode_picture(std::span<const std::uint8_t> file);
 
 }  // namespace platform

@@ -83,6 +83,7 @@ void Form::add(Image& image, Image::Design design) {
 void Form::add(Timer& timer, Timer::Design design) {
   timer.form_ = this;
   timer.interval_ = design.Interval;
+  timer.tolerance_ = design.Tolerance;
   timer.enabled_ = design.Enabled;
   controls_.emplace_back(&timer);
   timers_.push_back(&timer);

@@ -121,17 +121,25 @@ class Image {
 
 // A timer ticks every Interval milliseconds while Enabled (never faster than the runtime's
 // finest spacing, see runtime.h). Enabling a timer that is already enabled leaves its
-// schedule unchanged.
+// schedule unchanged. Its Tolerance is how late its ticks may come while the window is
+// quiet (runtime.h): 0 for a timer the player can see or hear at once, more for one whose
+// ticks change nothing visible.
 class Timer {
  public:
   struct Design {
     int Interval = 0;  // milliseconds
     bool Enabled = true;
+    int Tolerance = 0;  // milliseconds
   };
 
   [[nodiscard]] bool Enabled() const { return enabled_; }
   void Enabled(bool enabled);
   [[nodiscard]] int Interval() const { return interval_; }
+  [[nodiscard]] int Tolerance() const { return tolerance_; }
+  // Set by the design; tests set it to compare a game with and without tolerances.
+  void Tolerance(int ms) { tolerance_ = ms; }
+  // The due time of its next tick, while it is enabled and the runtime runs.
+  [[nodiscard]] std::optional<Milliseconds> due() const { return due_; }
 
   std::function<void()> Tick;  // the tick handler
 
@@ -140,6 +148,7 @@ class Timer {
   friend class Runtime;
   Form* form_ = nullptr;
   int interval_ = 0;
+  int tolerance_ = 0;
   bool enabled_ = false;
   std::optional<Milliseconds> due_;  // next tick, while scheduled
 };

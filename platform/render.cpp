@@ -18,22 +18,7 @@ namespace platform {
 
 namespace {
 
-constexpr SDL_Color border_colour{0, 0, 0, 255};
-
-Uint32 map(const SDL_Surface* target, SDL_Color colour) {
-  return SDL_MapRGB(target->format, colour.r, colour.g, colour.b);
-}
-
-// A rectangle's outline, `width` pixels thick, inside the rectangle.
-void outline(SDL_Surface* target, const SDL_Rect& rect, int width, Uint32 colour) {
-  const SDL_Rect edges[] = {
-      {rect.x, rect.y, rect.w, width},
-      {rect.x, rect.y + rect.h - width, rect.w, width},
-      {rect.x, rect.y, width, rect.h},
-      {rect.x + rect.w - width, rect.y, width, rect.h},
-  };
-  for (const SDL_Rect& edge : edges) SDL_FillRect(target, &edge, colour);
-}
+constexpr Pixel border_colour = rgb(0, 0, 0);
 
 // FreeType's 26.6 fixed point to whole pixels.
 constexpr long floor26(long value) {
@@ -160,32 +145,31 @@ int Renderer::window_height(const Form& form) const {
   return px(static_cast<Single>(form.ClientHeight())) + 2 * scale_;
 }
 
-SDL_Rect Renderer::client_rect(const Form& form) const {
+Rect Renderer::client_rect(const Form& form) const {
   return {scale_, scale_, px(static_cast<Single>(form.ClientWidth())),
           px(static_cast<Single>(form.ClientHeight()))};
 }
 
-SDL_Rect Renderer::box(const Form& form, const Place& place) const {
-  const SDL_Rect client = client_rect(form);
+Rect Renderer::box(const Form& form, const Place& place) const {
+  const Rect client = client_rect(form);
   const int left = px(place.Left);
   const int top = px(place.Top);
   return {client.x + left, client.y + top, px(place.Left + place.Width) - left,
           px(place.Top + place.Height) - top};
 }
 
-SDL_Color Renderer::resolve(Colour colour) {
+Pixel Renderer::resolve(Colour colour) {
   if ((colour & 0x80000000U) != 0) {
     switch (colour & 0xFFU) {
       case 0x0F:  // button face
-        return {192, 192, 192, 255};
+        return rgb(192, 192, 192);
       case 0x12:  // button text
       case 0x08:  // window text
       default:
-        return {0, 0, 0, 255};
+        return rgb(0, 0, 0);
     }
   }
-  return {static_cast<Uint8>(colour & 0xFFU), static_cast<Uint8>((colour >> 8) & 0xFFU),
-          static_cast<Uint8>((colour >> 16) & 0xFFU), 255};
+  return rgb(colour & 0xFFU, (colour >> 8) & 0xFFU, (colour >> 16) & 0xFFU);
 }
 
 Renderer::Face& Renderer::font(const Font& wanted) {
@@ -213,19 +197,19 @@ Renderer::Face& Renderer::font(const Font& wanted) {
   return *fonts_.emplace(key, std::move(opened)).first->second;
 }
 
-SurfacePtr Renderer::render_text(const Font& wanted, const std::string& text, SDL_Color colour) {
+Renderer::Text Renderer::text(const Font& wanted, const std::string& line) {
   Face& face = font(wanted);
   struct Placed {
     const Glyph* glyph;
     long x;  // 26.6, pen position
   };
-  std::vector<Placed> line;
+  std::vector<Placed> placed_glyphs;
   long x = 0;
   long previous_advance = 0;
   long previous_rsb = 0;
   unsigned previous_index = 0;
   int min_x = 0, max_x = 0, min_y = 0, max_y = face.height;
-  for (const char32_t point : code_points(text)) {
+  for (const char32_t point : code_points(line)) {
     if (point == U'\uFEFF' || point == U'\uFFFE') continue;  // byte order marks
     const unsigned index = FT_Get_Char_Index(face.face, point);
     const Glyph& glyph = face.glyph(index);
@@ -241,13 +225,13 @@ SurfacePtr Renderer::render_text(const Font& wanted, const std::string& text, SD
     }
     // Hinting moved the outlines' sides: a glyph pair whose gap grew or shrank by half a
     // pixel or more moves a pixel, then the pen snaps to a whole pixel.
-    if (!line.empty()) {
+    if (!placed_glyphs.empty()) {
       if (previous_rsb - glyph.lsb_delta > 32) x -= 64;
       if (previous_rsb - glyph.lsb_delta < -31) x += 64;
     }
     previous_rsb = glyph.rsb_delta;
     x = (x + 32) & -64;
-    line.push_back({&glyph, x});
+    placed_glyphs.push_back({&glyph, x});
     const int left = static_cast<int>(floor26(x)) + glyph.box_left;
     const int top = face.ascent - glyph.box_top;
     min_x = std::min(min_x, left);
@@ -258,54 +242,43 @@ SurfacePtr Renderer::render_text(const Font& wanted, const std::string& text, SD
   max_x = std::max(max_x, static_cast<int>(floor26(x + previous_advance)));
   const int width = max_x - min_x;
   const int height = max_y - min_y;
-  if (width <= 0 || height <= 0) return nullptr;
+  if (width <= 0 || height <= 0) return {};
 
-  // The text's colour everywhere, its coverage in the alpha channel.
-  SurfacePtr surface{
-      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)};
-  if (!surface) throw PlatformError(std::string("cannot make a surface: ") + SDL_GetError());
-  const Uint32 ink = (Uint32{colour.r} << 16) | (Uint32{colour.g} << 8) | colour.b;
-  for (int row = 0; row < height; ++row) {
-    auto* pixels = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                             static_cast<long>(row) * surface->pitch);
-    std::fill(pixels, pixels + width, ink);
-  }
-  for (const Placed& placed : line) {
+  // Overlapping glyphs (kerned pairs, emboldened edges) combine their coverage bit by bit,
+  // as SDL_ttf combines them.
+  Text result{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height))};
+  for (const Placed& placed : placed_glyphs) {
     const Glyph& glyph = *placed.glyph;
     const int left = static_cast<int>(floor26(placed.x)) + glyph.left - min_x;
     const int top = face.ascent - glyph.top - min_y;
     for (int row = 0; row < glyph.rows; ++row) {
       const int y = top + row;
       if (y < 0 || y >= height) continue;
-      auto* pixels = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                               static_cast<long>(y) * surface->pitch);
+      std::uint8_t* to = result.coverage.data() + static_cast<std::size_t>(y * width);
       for (int column = 0; column < glyph.width; ++column) {
         const int at = left + column;
         if (at < 0 || at >= width) continue;
-        pixels[at] |= Uint32{glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)]}
-                      << 24;
+        to[at] |= glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)];
       }
     }
   }
-  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
-  return surface;
+  return result;
 }
 
-SDL_Surface* Renderer::picture(const Picture& picture) {
-  const std::uint8_t* id = picture.file().data();
-  if (auto found = pictures_.find(id); found != pictures_.end()) return found->second.get();
+int Renderer::line_height(const Font& wanted) {
+  return font(wanted).height;
+}
 
-  SurfacePtr converted = decode_picture(picture.file());
-  SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
-  if (scale_ > 1) {
-    SurfacePtr scaled{SDL_CreateRGBSurfaceWithFormat(
-        0, converted->w * scale_, converted->h * scale_, 32, SDL_PIXELFORMAT_ARGB8888)};
-    if (!scaled) throw PlatformError(std::string("cannot scale a picture: ") + SDL_GetError());
-    SDL_BlitScaled(converted.get(), nullptr, scaled.get(), nullptr);  // nearest neighbour
-    converted = std::move(scaled);
-  }
-  SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
-  return pictures_.emplace(id, std::move(converted)).first->second.get();
+void Renderer::draw_text(const BitmapView& target, const Text& text, int x, int y, Pixel ink,
+                         const Rect& clip) {
+  if (text.width <= 0) return;
+  blend_coverage(target, text.coverage.data(), text.width, text.height, x, y, ink, clip);
+}
+
+const Bitmap& Renderer::picture(const Picture& picture) {
+  const std::uint8_t* id = picture.file().data();
+  if (auto found = pictures_.find(id); found != pictures_.end()) return found->second;
+  return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
 
 void Renderer::prepare(const Form& form) {
@@ -324,54 +297,41 @@ void Renderer::start_preparing(const Form& form) {
   }
 }
 
-void Renderer::draw_label(const Form& form, const Label& label, SDL_Surface* target) {
+void Renderer::draw_label(const Form& form, const Label& label, const BitmapView& target) {
   if (!form.inside_client(label.place())) return;
-  SDL_Rect rect = box(form, label.place());
-  SDL_Rect clip;
-  const SDL_Rect client = client_rect(form);
-  if (!SDL_IntersectRect(&rect, &client, &clip)) return;
-  SDL_SetClipRect(target, &clip);
-  if (label.backStyle() == BackStyle::opaque) {
-    SDL_FillRect(target, &rect, map(target, resolve(label.BackColor())));
-  }
+  const Rect rect = box(form, label.place());
+  const Rect clip = rect.intersect(client_rect(form));
+  if (clip.empty()) return;
+  if (label.backStyle() == BackStyle::opaque) fill(target, rect, resolve(label.BackColor()), clip);
   if (!label.Caption().empty()) {
-    const SurfacePtr glyphs =
-        render_text(label.font(), label.Caption(), resolve(label.ForeColor()));
-    if (glyphs) SDL_BlitSurface(glyphs.get(), nullptr, target, &rect);
+    draw_text(target, text(label.font(), label.Caption()), rect.x, rect.y,
+              resolve(label.ForeColor()), clip);
   }
-  SDL_SetClipRect(target, nullptr);
 }
 
-void Renderer::draw_shape(const Form& form, const Shape& shape, SDL_Surface* target) {
-  const SDL_Rect client = client_rect(form);
-  SDL_SetClipRect(target, &client);
-  outline(target, box(form, shape.place()), scale_, map(target, resolve(shape.borderColor())));
-  SDL_SetClipRect(target, nullptr);
+void Renderer::draw_shape(const Form& form, const Shape& shape, const BitmapView& target) {
+  outline(target, box(form, shape.place()), scale_, resolve(shape.borderColor()),
+          client_rect(form));
 }
 
-void Renderer::draw_image(const Form& form, const Image& image, SDL_Surface* target) {
+void Renderer::draw_image(const Form& form, const Image& image, const BitmapView& target) {
   if (!image.Visible() || image.Picture().empty()) return;
-  const SDL_Rect client = client_rect(form);
-  SDL_SetClipRect(target, &client);
-  SDL_Rect rect = box(form, image.place());
-  SDL_Surface* source = picture(image.Picture());
+  const Rect client = client_rect(form);
+  const Rect rect = box(form, image.place());
+  const Bitmap& source = picture(image.Picture());
   if (image.Stretch()) {
-    SDL_BlitScaled(source, nullptr, target, &rect);
+    copy_scaled(target, source, rect, client);
   } else {
-    SDL_Rect from{0, 0, rect.w, rect.h};
-    SDL_BlitSurface(source, &from, target, &rect);
+    copy(target, source, {0, 0, rect.w, rect.h}, rect.x, rect.y, rect.intersect(client));
   }
-  SDL_SetClipRect(target, nullptr);
 }
 
-void Renderer::draw(const Form& form, SDL_Surface* target) {
-  const SDL_Rect client = client_rect(form);
-  SDL_FillRect(target, &client, map(target, resolve(form.BackColor())));
+void Renderer::draw(const Form& form, const BitmapView& target) {
+  const Rect client = client_rect(form);
+  fill(target, client, resolve(form.BackColor()));
   if (!form.Picture().empty()) {
-    SDL_SetClipRect(target, &client);
-    SDL_Rect at = client;
-    SDL_BlitSurface(picture(form.Picture()), nullptr, target, &at);
-    SDL_SetClipRect(target, nullptr);
+    const Bitmap& backdrop = picture(form.Picture());
+    copy(target, backdrop, {0, 0, backdrop.width(), backdrop.height()}, client.x, client.y, client);
   }
   const auto& controls = form.controls();
   for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
@@ -384,8 +344,7 @@ void Renderer::draw(const Form& form, SDL_Surface* target) {
         },
         *control);
   }
-  SDL_Rect whole{0, 0, target->w, target->h};
-  outline(target, whole, scale_, map(target, border_colour));
+  outline(target, target.bounds(), scale_, border_colour, target.bounds());
 }
 
 }  // namespace platform

@@ -13,15 +13,15 @@
 // text is rendered at k times its pixel size, lines are k pixels wide.
 #pragma once
 
-#include <SDL.h>
-
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/form.h"
-#include "platform/sdl_handles.h"
+#include "platform/image.h"
 
 struct FT_LibraryRec_;
 
@@ -46,11 +46,28 @@ class Renderer {
   // Starts looking those fonts up in the background, for a prepare() that follows.
   static void start_preparing(const Form& form);
 
-  // Draws the whole window into target, which must be window_width × window_height.
-  void draw(const Form& form, SDL_Surface* target);
+  // Draws the whole window into target, which must be window_width × window_height. Every
+  // pixel of the target is written, and made opaque.
+  void draw(const Form& form, const BitmapView& target);
 
-  // The colour the player sees for a colour value; system colours resolve to fixed ones.
-  [[nodiscard]] static SDL_Color resolve(Colour colour);
+  // The colour the player sees for a colour value (opaque); system colours resolve to fixed
+  // ones.
+  [[nodiscard]] static Pixel resolve(Colour colour);
+
+  // One line of text as the labels draw it: its glyphs' coverage (0 … 255, rows packed),
+  // laid out from the top-left of the line's box at the renderer's scale. Opens the font
+  // (throws PlatformError when none is usable).
+  struct Text {
+    int width = 0;   // pixels of ink and advance; 0 for a line with nothing to show
+    int height = 0;  // pixels: at least the font's line height
+    std::vector<std::uint8_t> coverage;
+  };
+  [[nodiscard]] Text text(const Font& font, const std::string& line);
+  // The font's line height in pixels at the renderer's scale.
+  [[nodiscard]] int line_height(const Font& font);
+  // A line of text in `ink` with its box's top-left at (x, y), clipped.
+  void draw_text(const BitmapView& target, const Text& text, int x, int y, Pixel ink,
+                 const Rect& clip);
 
  private:
   using FontKey = std::tuple<std::string, int, bool>;
@@ -58,19 +75,17 @@ class Renderer {
   struct Face;  // a font file at one pixel size, with the glyphs drawn so far
   [[nodiscard]] int px(Single twips) const;
   Face& font(const Font& font);
-  // One line of text in the colour, its coverage as alpha; null when it has no width.
-  SurfacePtr render_text(const Font& font, const std::string& text, SDL_Color colour);
-  SDL_Surface* picture(const Picture& picture);
-  void draw_label(const Form& form, const Label& label, SDL_Surface* target);
-  void draw_shape(const Form& form, const Shape& shape, SDL_Surface* target);
-  void draw_image(const Form& form, const Image& image, SDL_Surface* target);
-  [[nodiscard]] SDL_Rect client_rect(const Form& form) const;
-  [[nodiscard]] SDL_Rect box(const Form& form, const Place& place) const;
+  const Bitmap& picture(const Picture& picture);
+  void draw_label(const Form& form, const Label& label, const BitmapView& target);
+  void draw_shape(const Form& form, const Shape& shape, const BitmapView& target);
+  void draw_image(const Form& form, const Image& image, const BitmapView& target);
+  [[nodiscard]] Rect client_rect(const Form& form) const;
+  [[nodiscard]] Rect box(const Form& form, const Place& place) const;
 
   int scale_;
   FT_LibraryRec_* library_ = nullptr;
   std::map<FontKey, std::unique_ptr<Face>> fonts_;
-  std::map<const std::uint8_t*, SurfacePtr> pictures_;  // decoded and scaled, by image
+  std::map<const std::uint8_t*, Bitmap> pictures_;  // decoded and scaled, by file
 };
 
 }  // namespace platform

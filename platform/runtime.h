@@ -5,17 +5,36 @@
 // - Load is delivered once, before the window is shown; enabled timers start counting when
 //   it has returned.
 // - All events and ticks run on the caller's thread, one at a time, each to completion.
-// - Timers tick every max(Interval, 10) ms: 10 ms is the finest spacing. A timer overdue
-//   by several intervals ticks once (ticks are merged, never burst) and keeps its phase.
-//   Timers due at the same time tick in the order they were added to the form. A timer
-//   enabled inside a tick handler counts from that tick's due time.
+// - Timers tick every max(Interval, 10) ms: 10 ms is the finest spacing. Ticks are never
+//   lost: every tick that falls due is delivered, in due order, each as the tick of its own
+//   due time, also when the loop comes late (the overdue ticks are then delivered one by one,
+//   in a burst). Only a timer overdue by more than 10 s (the process was stopped, the machine
+//   slept) has its overdue ticks merged into one, the tick of its latest due time; it keeps
+//   its phase. Timers due at the same time tick in the order they were added to the form. A
+//   timer enabled inside a tick handler counts from that tick's due time, one enabled inside
+//   a key handler from the key's arrival.
+// - Quiet windows: while the form has had no input and no visible change for the last
+//   second, a tick of a timer with a tolerance may be delivered up to that tolerance late, so
+//   that the loop can gather the ticks of many timers into one wakeup. Any event, a timer
+//   that starts, and any tick with a visible effect (a repaint, a beep, a message box, the
+//   end, an error) make every timer punctual again at once. A tick that waited is still delivered before any
+//   event that arrived after its due time, so a handler sees the same sequence of ticks and
+//   events, at the same due times, with or without tolerances.
 // - While a message box is open no tick and no key is delivered; keys that arrive
-//   meanwhile are dropped.
+//   meanwhile are dropped. The ticks that fell due meanwhile follow when it has closed, by
+//   the rule above.
 // - A RuntimeError escaping a handler is reported (message box and stderr) and ends the
 //   program with exit status 1. end() ends it with status 0. After the end, nothing more
 //   is delivered.
+//
+// Driving it from a backend's loop (any backend: a native event loop, a browser's timers):
+//   1. sleep until next_wake() or the next event, whichever comes first;
+//   2. hand every event over with its arrival time (key_down, event_arrived): the ticks due
+//      by then are delivered first;
+//   3. call run_due_timers(now()), then repaint if the form asks for it.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -51,14 +70,33 @@ class Runtime {
   // Attaches the form, delivers its Load event and starts its enabled timers.
   void load(Form& form);
 
-  // A key-down with a Windows virtual-key code and the modifier state.
-  void key_down(Integer key_code, Integer shift);
+  // How long a form stays active after input or a visible change before it is quiet, and
+  // how late a timer may come before its overdue ticks are merged.
+  static constexpr Milliseconds quiet_after = 1000;
+  static constexpr Milliseconds merge_after = 10000;
 
-  // Delivers one tick to every timer due by now(), in due order.
-  void run_due_timers();
+  // A key-down with a Windows virtual-key code and the modifier state, that arrived at
+  // `arrival` (the backend's clock, at most now()): every tick due by then is delivered
+  // first, as for event_arrived. Without an arrival time the key arrived now.
+  void key_down(Integer key_code, Integer shift, Milliseconds arrival);
+  void key_down(Integer key_code, Integer shift) { key_down(key_code, shift, backend_.now()); }
 
-  // The time of the next tick, if any timer is enabled and nothing has ended.
+  // Any other event of the window (exposed, focused, resized ...) that arrived at `arrival`:
+  // delivers every tick due by then and makes the timers punctual for the next second.
+  void event_arrived(Milliseconds arrival);
+
+  // Delivers every tick due at or before `until` (at most now(); by default now()), in due
+  // order, each as the tick of its own due time. Stops when a handler ends the program.
+  void run_due_timers(Milliseconds until);
+  void run_due_timers() { run_due_timers(backend_.now()); }
+
+  // The due time of the next tick, if any timer is enabled and nothing has ended.
   [[nodiscard]] std::optional<Milliseconds> next_due() const;
+  // When the backend must call run_due_timers next: the first tick that can wait no longer.
+  // It equals next_due() unless the form is quiet and tolerant timers may wait.
+  [[nodiscard]] std::optional<Milliseconds> next_wake() const;
+  // While a tick is delivered, its due time.
+  [[nodiscard]] std::optional<Milliseconds> tick_due() const { return tick_due_; }
 
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] int exit_status() const { return exit_status_; }
@@ -67,7 +105,7 @@ class Runtime {
 
   // Services for handlers (through Form).
   void message_box(const std::string& text);
-  void beep() { backend_.beep(); }
+  void beep();
   [[noreturn]] void end();
   [[nodiscard]] Single rnd() { return random_.next(); }
 
@@ -83,11 +121,16 @@ class Runtime {
   void schedule(Timer& timer);
   template <typename Handler>
   void deliver(Handler&& handler);
+  // Input or a visible change at `at`: the form is active for the next second.
+  void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
+  [[nodiscard]] Milliseconds deadline(const Timer& timer) const;
 
   Backend& backend_;
   Form* form_ = nullptr;
   RandomSource random_;
-  std::optional<Milliseconds> tick_due_;  // while a tick is delivered: when it fell due
+  std::optional<Milliseconds> tick_due_;     // while a tick is delivered: when it fell due
+  std::optional<Milliseconds> key_arrival_;  // while a key is delivered: when it arrived
+  Milliseconds last_active_ = 0;             // the last input or visible change
   bool running_ = false;
   bool modal_ = false;
   bool ended_ = false;

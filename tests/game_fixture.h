@@ -41,9 +41,20 @@ inline void set_board(game::Form1& form, const Board& board) {
   form.resync();
 }
 
+// Every timer of the form punctual: these tests set boards and read fields at exact times
+// as no player could (a board solved without a key, the score read between two ticks), where
+// a quiet window's tolerances would let ticks wait. The scheduler's tests show that the
+// design's tolerances change no tick, no due time and no output of a game played with keys.
+inline void punctual(platform::Form& form) {
+  for (platform::Timer* timer : form.timers()) timer->Tolerance(0);
+}
+
 class GameTest : public ::testing::Test {
  protected:
-  void SetUp() override { backend.load(form); }
+  void SetUp() override {
+    punctual(form);
+    backend.load(form);
+  }
 
   platform::Headless backend;
   game::Form1 form;

@@ -28,7 +28,7 @@ bool reddish(std::uint32_t rgb) {
 }
 
 // The bounding box of red ink within a window-pixel rectangle.
-Ink red_ink(const SDL_Surface* frame, int x0, int y0, int w, int h) {
+Ink red_ink(const platform::Bitmap& frame, int x0, int y0, int w, int h) {
   Ink ink;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) {
@@ -46,15 +46,15 @@ using Rendering = GameTest;
 
 TEST_F(Rendering, TheWindowIs179By98WithAOnePixelBorder) {
   const auto frame = backend.render();
-  ASSERT_EQ(frame->w, 179);
-  ASSERT_EQ(frame->h, 98);
+  ASSERT_EQ(frame.width(), 179);
+  ASSERT_EQ(frame.height(), 98);
   for (int x = 0; x < 179; ++x) {
-    EXPECT_EQ(Headless::pixel(frame.get(), x, 0), black);
-    EXPECT_EQ(Headless::pixel(frame.get(), x, 97), black);
+    EXPECT_EQ(Headless::pixel(frame, x, 0), black);
+    EXPECT_EQ(Headless::pixel(frame, x, 97), black);
   }
   for (int y = 0; y < 98; ++y) {
-    EXPECT_EQ(Headless::pixel(frame.get(), 0, y), black);
-    EXPECT_EQ(Headless::pixel(frame.get(), 178, y), black);
+    EXPECT_EQ(Headless::pixel(frame, 0, y), black);
+    EXPECT_EQ(Headless::pixel(frame, 178, y), black);
   }
 }
 
@@ -67,15 +67,15 @@ TEST_F(Rendering, EachDigitIsDrawnFromItsBoxsTopLeftCorner) {
   for (int position = 0; position < 9; ++position) {
     const int x = border + columns[position % 3];
     const int y = border + rows[position / 3];
-    const Ink ink = red_ink(frame.get(), x, y, 17, 17);
+    const Ink ink = red_ink(frame, x, y, 17, 17);
     ASSERT_TRUE(ink.found()) << "no digit at position " << position + 1;
     EXPECT_LE(ink.left - x, 3) << "position " << position + 1;
     EXPECT_LE(ink.top - y, 5) << "position " << position + 1;
     EXPECT_GE(ink.right - ink.left, 3) << "position " << position + 1;
     EXPECT_GE(ink.bottom - ink.top, 6) << "position " << position + 1;
     // Nothing of the digit spills out to the left of or above its box.
-    EXPECT_FALSE(red_ink(frame.get(), x - 4, y, 4, 17).found()) << "position " << position + 1;
-    EXPECT_FALSE(red_ink(frame.get(), x, y - 4, 17, 4).found()) << "position " << position + 1;
+    EXPECT_FALSE(red_ink(frame, x - 4, y, 4, 17).found()) << "position " << position + 1;
+    EXPECT_FALSE(red_ink(frame, x, y - 4, 17, 4).found()) << "position " << position + 1;
   }
 }
 
@@ -85,7 +85,7 @@ TEST_F(Rendering, NoGreenOfTheBackColourShowsWithAnyPicture) {
     const auto frame = backend.render();
     for (int y = border; y < 97; ++y) {
       for (int x = border; x < 178; ++x) {
-        ASSERT_NE(Headless::pixel(frame.get(), x, y), 0x00FF00U)
+        ASSERT_NE(Headless::pixel(frame, x, y), 0x00FF00U)
             << "picture " << key - '0' << " at " << x << "," << y;
       }
     }
@@ -105,16 +105,16 @@ TEST_F(Rendering, TheFrameIsAOnePixelOutlineAroundTheSelectedQuadrant) {
     const auto frame = backend.render();
     const int x0 = border + c.x, y0 = border + c.y, x1 = x0 + 40, y1 = y0 + 40;
     for (int i = 0; i <= 40; ++i) {
-      EXPECT_EQ(Headless::pixel(frame.get(), x0 + i, y0), black) << c.x << "," << c.y;
-      EXPECT_EQ(Headless::pixel(frame.get(), x0 + i, y1), black) << c.x << "," << c.y;
-      EXPECT_EQ(Headless::pixel(frame.get(), x0, y0 + i), black) << c.x << "," << c.y;
-      EXPECT_EQ(Headless::pixel(frame.get(), x1, y0 + i), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame, x0 + i, y0), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame, x0 + i, y1), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame, x0, y0 + i), black) << c.x << "," << c.y;
+      EXPECT_EQ(Headless::pixel(frame, x1, y0 + i), black) << c.x << "," << c.y;
     }
     // One pixel wide: the rows just outside and inside are not a black line.
     int black_inside = 0, black_outside = 0;
     for (int i = 5; i <= 35; ++i) {
-      black_inside += Headless::pixel(frame.get(), x0 + i, y0 + 1) == black;
-      black_outside += Headless::pixel(frame.get(), x0 + i, y0 - 1) == black;
+      black_inside += Headless::pixel(frame, x0 + i, y0 + 1) == black;
+      black_outside += Headless::pixel(frame, x0 + i, y0 - 1) == black;
     }
     EXPECT_LT(black_inside, 10);
     EXPECT_LT(black_outside, 10);
@@ -141,30 +141,29 @@ TEST_F(Rendering, TheQuadrantIndicatorAndTheSkinHoldersAreNeverDrawn) {
   // Below and right of the digits lie the holders (from 120,80 on) and the indicator (96 on).
   for (int y = 1 + 80; y < 97; ++y) {
     for (int x = 1 + 120; x < 178; ++x) {
-      ASSERT_EQ(Headless::pixel(game.get(), x, y), Headless::pixel(backdrop.get(), x, y))
-          << x << "," << y;
+      ASSERT_EQ(Headless::pixel(game, x, y), Headless::pixel(backdrop, x, y)) << x << "," << y;
     }
   }
   for (int x = 1; x < 56; ++x) {
-    ASSERT_EQ(Headless::pixel(game.get(), x, 96), Headless::pixel(backdrop.get(), x, 96)) << x;
+    ASSERT_EQ(Headless::pixel(game, x, 96), Headless::pixel(backdrop, x, 96)) << x;
   }
 }
 
 TEST_F(Rendering, ScaleTwoIsTheSamePictureAtTwiceTheSizeWithTextRenderedLarger) {
   const auto one = backend.render(1);
   const auto two = backend.render(2);
-  ASSERT_EQ(two->w, 358);
-  ASSERT_EQ(two->h, 196);
+  ASSERT_EQ(two.width(), 358);
+  ASSERT_EQ(two.height(), 196);
   // Away from the digits' boxes every pixel is a 2 × 2 block of the scale-1 pixel.
   const auto in_a_label = [](int x, int y) { return x >= 56 && x < 121 && y >= 23 && y < 96; };
   int compared = 0;
   for (int y = 0; y < 98; ++y) {
     for (int x = 0; x < 179; ++x) {
       if (in_a_label(x - border, y - border)) continue;
-      const std::uint32_t expected = Headless::pixel(one.get(), x, y);
+      const std::uint32_t expected = Headless::pixel(one, x, y);
       for (int dy = 0; dy < 2; ++dy) {
         for (int dx = 0; dx < 2; ++dx) {
-          ASSERT_EQ(Headless::pixel(two.get(), 2 * x + dx, 2 * y + dy), expected) << x << "," << y;
+          ASSERT_EQ(Headless::pixel(two, 2 * x + dx, 2 * y + dy), expected) << x << "," << y;
         }
       }
       ++compared;
@@ -176,10 +175,29 @@ TEST_F(Rendering, ScaleTwoIsTheSamePictureAtTwiceTheSizeWithTextRenderedLarger) 
   for (int i = 0; i < 6; ++i) backend.press(116);
   const auto small = backend.render(1);
   const auto large = backend.render(2);
-  const Ink a = red_ink(small.get(), 1 + 104, 1 + 72, 17, 17);
-  const Ink b = red_ink(large.get(), 2 + 208, 2 + 144, 34, 34);
+  const Ink a = red_ink(small, 1 + 104, 1 + 72, 17, 17);
+  const Ink b = red_ink(large, 2 + 208, 2 + 144, 34, 34);
   ASSERT_TRUE(a.found() && b.found());
   EXPECT_NEAR(b.bottom - b.top + 1, 2 * (a.bottom - a.top + 1), 2);
+}
+
+// Text edges are blended by integer arithmetic, each channel rounded to the nearest: the
+// same pixels on every processor and build.
+TEST(Blending, EachChannelIsTheCoverageWeightedMeanRoundedToTheNearest) {
+  struct Case {
+    platform::Pixel under, ink;
+    unsigned coverage;
+    platform::Pixel expected;
+  };
+  const Case cases[] = {
+      {0xFF102030, 0x00FFFFFF, 0, 0xFF102030},   {0xFF102030, 0x00405060, 255, 0xFF405060},
+      {0xFF000000, 0x00FFFFFF, 128, 0xFF808080}, {0xFF000000, 0x00FFFFFF, 127, 0xFF7F7F7F},
+      {0x00FFFFFF, 0x00000000, 1, 0xFFFEFEFE},   {0xFFC0C0C0, 0x00FF0000, 64, 0xFFD09090},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::blend(c.under, c.ink, c.coverage), c.expected)
+        << std::hex << c.under << " " << c.ink << " " << std::dec << c.coverage;
+  }
 }
 
 TEST(DesktopScale, IsTheDesktopDpiOver96RoundedAndAtLeastOne) {

@@ -11,30 +11,62 @@
 namespace {
 
 using platform::Headless;
+using platform::Milliseconds;
 using platform::Timer;
 
-// A form with three timers that log their ticks.
+// A form with three timers that log their ticks: name, due time and delivery time.
 class Clocks : public platform::Form {
  public:
-  Clocks() {
+  struct Tick {
+    std::string name;
+    Milliseconds due;
+    Milliseconds delivered;
+    bool operator==(const Tick&) const = default;
+  };
+
+  explicit Clocks(Headless& backend, int tolerance = 0) : backend_(backend) {
     design({.ClientWidth = 2655, .ClientHeight = 1440});
-    add(fast, {.Interval = 1, .Enabled = true});
-    add(tens, {.Interval = 10, .Enabled = true});
-    add(second, {.Interval = 1000, .Enabled = false});
-    fast.Tick = [this] { log.push_back("fast"); };
-    tens.Tick = [this] { log.push_back("tens"); };
-    second.Tick = [this] { log.push_back("second"); };
+    add(fast, {.Interval = 1, .Enabled = true, .Tolerance = tolerance});
+    add(tens, {.Interval = 10, .Enabled = true, .Tolerance = tolerance});
+    add(second, {.Interval = 1000, .Enabled = false, .Tolerance = tolerance});
+    add(shown, {.place = {0, 0, 600, 300}, .Caption = "0"});
+    fast.Tick = [this] { note("fast"); };
+    tens.Tick = [this] { note("tens"); };
+    second.Tick = [this] { note("second"); };
+  }
+  void note(const std::string& name) {
+    log.push_back(name);
+    ticks.push_back({name, *backend_.runtime().tick_due(), backend_.now()});
   }
   int count(const std::string& name) const {
     return static_cast<int>(std::count(log.begin(), log.end(), name));
   }
+  std::vector<Milliseconds> dues(const std::string& name) const {
+    std::vector<Milliseconds> result;
+    for (const Tick& tick : ticks) {
+      if (tick.name == name) result.push_back(tick.due);
+    }
+    return result;
+  }
   Timer fast, tens, second;
+  platform::Label shown;  // inside the client area: a new caption is a visible change
   std::vector<std::string> log;
+  std::vector<Tick> ticks;
+
+ private:
+  Headless& backend_;
 };
+
+// Every `spacing` from `first` to `last`.
+std::vector<Milliseconds> slots(Milliseconds first, Milliseconds last, Milliseconds spacing = 10) {
+  std::vector<Milliseconds> result;
+  for (Milliseconds at = first; at <= last; at += spacing) result.push_back(at);
+  return result;
+}
 
 TEST(Scheduler, OneMillisecondTimersTickAtTheFinestSpacingOfTenMilliseconds) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   backend.load(form);
   backend.advance(1000);
   EXPECT_EQ(form.count("fast"), 100);
@@ -43,28 +75,51 @@ TEST(Scheduler, OneMillisecondTimersTickAtTheFinestSpacingOfTenMilliseconds) {
 
 TEST(Scheduler, TimersDueTogetherTickInTheOrderTheFormAddedThem) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   backend.load(form);
   backend.advance(20);
   EXPECT_EQ(form.log, (std::vector<std::string>{"fast", "tens", "fast", "tens"}));
 }
 
-TEST(Scheduler, OverdueTicksAreMergedAndThePhaseKept) {
-  Headless backend;
-  Clocks form;
-  backend.load(form);
-  backend.stall(995);  // the loop was busy for almost a second
-  backend.advance(0);
-  EXPECT_EQ(form.count("tens"), 1);
-  backend.advance(4);  // 999: the next tick is still due at 1000, not 1005
-  EXPECT_EQ(form.count("tens"), 1);
-  backend.advance(1);
-  EXPECT_EQ(form.count("tens"), 2);
+// A loop that wakes late replays every overdue tick, one by one in due order, each as the
+// tick of its own due time; only a timer more than 10 s late (a stopped process, a machine
+// that slept) has its overdue ticks merged into one, the tick of its latest due time. Either
+// way the phase is kept: the next tick comes at the next 10 ms of the old schedule.
+TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyAStallOfMoreThanTenSecondsIsMerged) {
+  struct Case {
+    Milliseconds stall;
+    std::vector<Milliseconds> replayed;  // the due times of each timer's ticks
+  };
+  const Case cases[] = {
+      {3005, slots(10, 3000)},    // a 3 s stall: 300 ticks of each 10 ms timer
+      {10010, slots(10, 10010)},  // the first tick exactly 10 s late: still replayed
+      {10011, {10010}},           // 10 s and 1 ms late: merged
+      {30005, {30000}},           // a 30 s stall: merged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stall " + std::to_string(c.stall));
+    Headless backend;
+    Clocks form(backend);
+    backend.load(form);
+    backend.stall(c.stall);
+    backend.advance(0);
+    EXPECT_EQ(form.dues("fast"), c.replayed);
+    EXPECT_EQ(form.dues("tens"), c.replayed);
+    // Due order, ties in the form's order: fast, tens, fast, tens ...
+    for (std::size_t i = 0; i < form.log.size(); ++i) {
+      EXPECT_EQ(form.log[i], i % 2 == 0 ? "fast" : "tens") << i;
+    }
+    const Milliseconds next = c.replayed.back() + 10;
+    backend.advance(next - backend.now() - 1);
+    EXPECT_EQ(form.count("tens"), static_cast<int>(c.replayed.size()));
+    backend.advance(1);
+    EXPECT_EQ(form.dues("tens").back(), next);
+  }
 }
 
 TEST(Scheduler, EnablingAnEnabledTimerLeavesItsScheduleUnchanged) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   backend.load(form);
   backend.advance(5);
   form.tens.Enabled(true);
@@ -79,12 +134,12 @@ TEST(Scheduler, EnablingAnEnabledTimerLeavesItsScheduleUnchanged) {
 
 TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   int keys = 0;
   bool boxed = false;
   form.KeyDown = [&](platform::Integer&, platform::Integer) { ++keys; };
   form.tens.Tick = [&] {
-    form.log.push_back("tens");
+    form.note("tens");
     if (!boxed) {
       boxed = true;
       form.message_box("hold");
@@ -101,18 +156,18 @@ TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
   EXPECT_EQ(ticks_while_open, 2);  // fast and tens at 10 ms, none while the box was open
   EXPECT_EQ(keys, 0);
   backend.advance(0);
-  // Closed after five seconds: the overdue ticks came once each, not five hundred times.
-  EXPECT_EQ(form.count("tens"), 2);
-  EXPECT_EQ(form.count("fast"), 2);
+  // Closed after five seconds: the ticks that fell due meanwhile follow, each once, in order.
+  EXPECT_EQ(form.dues("tens"), slots(10, 5010));
+  EXPECT_EQ(form.dues("fast"), slots(10, 5010));
   backend.press('A');
   EXPECT_EQ(keys, 1);
 }
 
 TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   form.tens.Tick = [&] {
-    form.log.push_back("tens");
+    form.note("tens");
     form.second.Enabled(true);
   };
   backend.load(form);
@@ -124,9 +179,63 @@ TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
   EXPECT_EQ(form.count("second"), 1);
 }
 
+// While the form is quiet (no input, no visible change for a second) a tolerant timer's
+// ticks may wait, never longer than the tolerance; an event first sees every tick due before
+// it, and makes every timer punctual for the next second.
+TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBeforeIt) {
+  Headless backend;
+  Clocks form(backend, 500);
+  std::vector<Milliseconds> at_key;
+  form.KeyDown = [&](platform::Integer&, platform::Integer) { at_key = form.dues("tens"); };
+  backend.load(form);
+  backend.advance(4003);
+  Milliseconds most_late = 0;
+  for (const Clocks::Tick& tick : form.ticks) {
+    const Milliseconds late = tick.delivered - tick.due;
+    if (tick.due < 1000) {
+      EXPECT_EQ(late, 0) << tick.name << " due " << tick.due;
+    }
+    EXPECT_LE(late, 500) << tick.name << " due " << tick.due;
+    most_late = std::max(most_late, late);
+  }
+  EXPECT_GE(most_late, 400);  // the quiet ticks did wait
+  EXPECT_LT(form.dues("tens").size(), slots(10, 4000).size());
+  backend.press('A');
+  EXPECT_EQ(at_key, slots(10, 4000));
+  EXPECT_EQ(form.dues("fast"), slots(10, 4000));
+  const std::size_t before = form.ticks.size();
+  backend.advance(990);  // a second after the key: punctual again
+  for (std::size_t i = before; i < form.ticks.size(); ++i) {
+    EXPECT_EQ(form.ticks[i].delivered, form.ticks[i].due) << form.ticks[i].name;
+  }
+  EXPECT_EQ(form.dues("tens"), slots(10, 4990));
+}
+
+TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
+  Headless backend;
+  Clocks form(backend, 1000);
+  form.second.Tolerance(0);
+  form.second.Tick = [&] {
+    form.note("second");
+    if (backend.now() == 3000) form.shown.Caption("3");
+  };
+  backend.load(form);
+  form.second.Enabled(true);
+  backend.advance(5500);
+  bool waited = false;
+  for (const Clocks::Tick& tick : form.ticks) {
+    if (tick.due < 3000 && tick.delivered > tick.due) waited = true;
+    if (tick.due >= 3000 && tick.due < 4000) {
+      EXPECT_EQ(tick.delivered, tick.due) << tick.name << " due " << tick.due;
+    }
+  }
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(backend.repaints(), 1);
+}
+
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   form.tens.Tick = [] { throw platform::RuntimeError(platform::ErrorCode::overflow, "Overflow"); };
   backend.load(form);
   backend.advance(100);
@@ -138,7 +247,7 @@ TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatu
 
 TEST(Runtime, EndStopsTheHandlerAndEverythingAfterIt) {
   Headless backend;
-  Clocks form;
+  Clocks form(backend);
   bool after_end = false;
   form.KeyDown = [&](platform::Integer&, platform::Integer) {
     form.end();

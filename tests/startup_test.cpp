@@ -41,6 +41,7 @@ TEST(StartUp, LoadLeavesAScrambledBoardWithScoreQuadrantAndFrameAtHome) {
 TEST(StartUp, TheSolvedCheckIsArmedByTheFirstTickOfTimer3AfterOneSecond) {
   platform::Headless backend;
   game::Form1 form;
+  testing_support::punctual(form);
   backend.load(form);
   EXPECT_FALSE(form.Timer2.Enabled());
   backend.advance(999);

@@ -1,12 +1,16 @@
 // swivlet_render_window: draws the game's window after some keys, headless, into a file.
 //
-// Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [KEYCODE[@MS] ...]
+// Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]
+//                              [KEYCODE[@MS] ...]
 //
 // Loads the game on the headless backend, presses each virtual-key code in turn (moving the
 // virtual clock on by MS milliseconds after it, when given) and writes the window as drawn
 // at scale K (179 × 98 × K pixels), enlarged Z times by nearest neighbour, as PNG or, with
-// --ppm, as binary PPM. Every message box the game showed is printed on stdout, one line
-// each ("message: <text>"), then the number of beeps ("beeps: N").
+// --ppm, as binary PPM. With --box N it writes the N-th message box the game showed instead
+// (the first is 1), as a window manager's frame holds it or, with --titled, with the title
+// line and frame it draws where there is no window manager. Every message box the game
+// showed is printed on stdout, one line each ("message: <text>"), then the number of beeps
+// ("beeps: N").
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,7 +21,7 @@
 
 #include "game/form1.h"
 #include "platform/headless/headless.h"
-#include "platform/sdl_handles.h"
+#include "platform/image.h"
 
 namespace {
 
@@ -31,11 +35,14 @@ struct Options {
   int scale = 1;
   int zoom = 1;
   bool ppm = false;
+  int box = 0;  // 0: the window
+  bool titled = false;
   std::vector<Press> presses;
 };
 
 constexpr const char* usage =
-    "usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [KEYCODE[@MS] ...]\n";
+    "usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]\n"
+    "                             [KEYCODE[@MS] ...]\n";
 
 // A whole decimal number in [low, high], or nothing.
 std::optional<long> number(const std::string& text, long low, long high) {
@@ -65,6 +72,13 @@ std::optional<Options> parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--ppm") {
       options.ppm = true;
+    } else if (arg == "--titled") {
+      options.titled = true;
+    } else if (arg == "--box") {
+      if (i + 1 >= argc) return std::nullopt;
+      const auto value = number(argv[++i], 1, 100);
+      if (!value) return std::nullopt;
+      options.box = static_cast<int>(*value);
     } else if (arg == "--scale" || arg == "--zoom") {
       if (i + 1 >= argc) return std::nullopt;
       const auto value = number(argv[++i], 1, 16);
@@ -82,26 +96,11 @@ std::optional<Options> parse(int argc, char** argv) {
   return options;
 }
 
-// The rendered window (ARGB8888) enlarged `zoom` times, each pixel becoming a zoom × zoom
-// square, and fully opaque: blending text leaves some alpha values just short of 255, which
-// mean nothing on the screen but would make a PNG a little transparent.
-platform::SurfacePtr opaque_copy(const SDL_Surface* window, int zoom) {
-  platform::SurfacePtr big{SDL_CreateRGBSurfaceWithFormat(0, window->w * zoom, window->h * zoom, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888)};
-  if (!big) return big;
-  for (int y = 0; y < big->h; ++y) {
-    const auto* from = static_cast<const Uint32*>(window->pixels) + (y / zoom) * window->pitch / 4;
-    auto* to = static_cast<Uint32*>(big->pixels) + y * big->pitch / 4;
-    for (int x = 0; x < big->w; ++x) to[x] = from[x / zoom] | 0xFF000000U;
-  }
-  return big;
-}
-
-bool save_ppm(const SDL_Surface* window, const std::string& path) {
+bool save_ppm(const platform::Bitmap& window, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << window->w << ' ' << window->h << "\n255\n";
-  for (int y = 0; y < window->h; ++y) {
-    for (int x = 0; x < window->w; ++x) {
+  out << "P6\n" << window.width() << ' ' << window.height() << "\n255\n";
+  for (int y = 0; y < window.height(); ++y) {
+    for (int x = 0; x < window.width(); ++x) {
       const std::uint32_t rgb = platform::Headless::pixel(window, x, y);
       const char bytes[] = {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8),
                             static_cast<char>(rgb)};
@@ -124,14 +123,17 @@ int run(const Options& options) {
     std::printf("message: %s\n", message.c_str());
   std::printf("beeps: %d\n", backend.beeps());
 
-  const platform::SurfacePtr window =
-      opaque_copy(backend.render(options.scale).get(), options.zoom);
-  if (!window) {
-    std::fprintf(stderr, "swivlet_render_window: cannot copy the window: %s\n", SDL_GetError());
+  if (options.box > static_cast<int>(backend.messages().size())) {
+    std::fprintf(stderr, "swivlet_render_window: the game showed no box %d\n", options.box);
     return 1;
   }
-  const bool saved = options.ppm ? save_ppm(window.get(), options.out)
-                                 : platform::Headless::save_png(window.get(), options.out);
+  const platform::Bitmap window = platform::enlarged(
+      options.box > 0 ? backend.box_picture(static_cast<std::size_t>(options.box - 1),
+                                            options.scale, options.titled)
+                      : backend.render(options.scale),
+      options.zoom);
+  const bool saved = options.ppm ? save_ppm(window, options.out)
+                                 : platform::Headless::save_png(window, options.out);
   if (!saved) {
     std::fprintf(stderr, "swivlet_render_window: cannot write %s\n", options.out.c_str());
     return 1;

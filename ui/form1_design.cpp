@@ -31,11 +31,28 @@ Form1Design::Form1Design() {
           .Icon = platform::Picture{assets::swivlet()},
           .KeyPreview = true});
 
-  add(Timer5, {.Interval = 10, .Enabled = true});
-  add(Timer4, {.Interval = 10, .Enabled = false});
-  add(Timer3, {.Interval = 1000, .Enabled = true});
-  add(Timer2, {.Interval = 1, .Enabled = false});
-  add(Timer1, {.Interval = 1, .Enabled = true});
+  // The timers' tolerances: how late a tick may come while the window is quiet (no key and
+  // nothing new on the screen for a second). Every tick still comes, in order, before the
+  // next key; a tolerance only lets the loop gather a second's ticks into one wakeup.
+  // - Timer5, the score decay, changes nothing the player sees: the score is only shown by
+  //   the end sequence, and every decay tick due before that comes first.
+  // - Timer4, the end sequence, opens the score box: it must come on time, so none.
+  // - Timer3 arms the solved check. It needs none: it gives the quiet loop its one wakeup a
+  //   second, into which the other timers' ticks gather, and its first tick, which starts
+  //   the check, comes on time (a timer that starts makes every timer punctual for a second,
+  //   so the check sees at once a board that was solved before it was armed).
+  // - Timer2, the solved check, only matters after a key: only a key can solve the board,
+  //   and a key keeps every timer punctual for the next second, so the check sees a board
+  //   the key solved within its 10 ms. On a solved board it beeps, which keeps it punctual.
+  // - Timer1 writes the quadrant indicator Label10, which lies outside the client area.
+  // A second is enough: the loop then wakes once a second, on Timer3's tick, instead of a
+  // hundred times, and a longer wait would only make each wakeup's burst of ticks longer.
+  constexpr int quiet_tolerance = 1000;
+  add(Timer5, {.Interval = 10, .Enabled = true, .Tolerance = quiet_tolerance});
+  add(Timer4, {.Interval = 10, .Enabled = false, .Tolerance = 0});
+  add(Timer3, {.Interval = 1000, .Enabled = true, .Tolerance = 0});
+  add(Timer2, {.Interval = 1, .Enabled = false, .Tolerance = quiet_tolerance});
+  add(Timer1, {.Interval = 1, .Enabled = true, .Tolerance = quiet_tolerance});
   add(Image3, {.place = {1800, 1200, 135, 135},
                .Picture = platform::Picture{assets::picture4()},
                .Visible = false,

@@ -1,14 +1,16 @@
 // The headless backend.
 #include "platform/headless/headless.h"
 
-#include <SDL_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/message_box.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -26,54 +28,111 @@ void Headless::advance(Milliseconds ms) {
   const Milliseconds target = now_ + ms;
   // While a message box is open the loop delivers nothing: time only passes.
   while (!runtime_.ended() && !runtime_.modal()) {
-    const auto due = runtime_.next_due();
-    if (!due || *due > target) break;
-    now_ = std::max(now_, *due);
-    runtime_.run_due_timers();
+    const auto wake = runtime_.next_wake();
+    if (!wake || *wake > target) break;
+    now_ = std::max(now_, *wake);
+    runtime_.run_due_timers(now_);
     after_event();
   }
   now_ = std::max(now_, target);
 }
 
 void Headless::press(Integer key_code, Integer shift) {
-  runtime_.key_down(key_code, shift);
+  runtime_.key_down(key_code, shift, now_);
   after_event();
 }
 
 void Headless::after_event() {
-  if (form_ != nullptr && form_->take_repaint()) ++repaints_;
+  if (form_ != nullptr && form_->take_repaint()) {
+    ++repaints_;
+    if (on_output) on_output("frame", {});
+  }
+}
+
+void Headless::beep() {
+  ++beeps_;
+  if (on_output) on_output("beep", {});
 }
 
 void Headless::show_message(const std::string& text) {
   messages_.push_back(text);
+  if (on_output) on_output("box", text);
   if (on_message) on_message(text);
 }
 
-SurfacePtr Headless::render(int scale) {
+Bitmap Headless::render(int scale) {
   if (form_ == nullptr) throw PlatformError("nothing to render: no form is loaded");
   if (!renderer_ || renderer_->scale() != scale) renderer_ = std::make_unique<Renderer>(scale);
-  SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, renderer_->window_width(*form_),
-                                                    renderer_->window_height(*form_), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888)};
-  if (!surface) throw PlatformError(std::string("cannot make a surface: ") + SDL_GetError());
-  renderer_->draw(*form_, surface.get());
-  return surface;
+  Bitmap window(renderer_->window_width(*form_), renderer_->window_height(*form_));
+  renderer_->draw(*form_, window.view());
+  return window;
 }
 
-std::uint32_t Headless::pixel(const SDL_Surface* surface, int x, int y) {
-  if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) {
+Bitmap Headless::box_picture(std::size_t index, int scale, bool titled) const {
+  return MessageBox(messages_.at(index), scale, titled).picture();
+}
+
+std::uint32_t Headless::pixel(const Bitmap& bitmap, int x, int y) {
+  if (x < 0 || y < 0 || x >= bitmap.width() || y >= bitmap.height()) {
     throw std::out_of_range("pixel " + std::to_string(x) + "," + std::to_string(y) +
                             " lies outside the window");
   }
-  const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
-                    static_cast<std::ptrdiff_t>(y) * surface->pitch;
-  std::uint32_t value = 0;
-  std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof value);
-  return value & 0xFFFFFFU;
+  return bitmap.at(x, y) & 0xFFFFFFU;
 }
 
-bool Headless::save_png(const SDL_Surface* surface, const std::string& path) {
-  return IMG_SavePNG(const_cast<SDL_Surface*>(surface), path.c_str()) == 0;
+namespace {
+
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back((value >> shift) & 0xFFU);
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data.
+void chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+           const std::vector<std::uint8_t>& data) {
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t from = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const auto crc = crc32(0, out.data() + from, static_cast<uInt>(out.size() - from));
+  put_be32(out, static_cast<std::uint32_t>(crc));
+}
+
+}  // namespace
+
+// zlib does the compression: FreeType already brings it into every build of the game, where
+// libpng would be a library more for the sake of one tool and the tests.
+bool Headless::save_png(const Bitmap& bitmap, const std::string& path) {
+  if (bitmap.empty()) return false;
+  // Each row: filter type 0 (none), then R, G, B.
+  std::vector<std::uint8_t> raw;
+  raw.reserve(static_cast<std::size_t>(bitmap.height()) * (1 + 3 * bitmap.width()));
+  for (int y = 0; y < bitmap.height(); ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < bitmap.width(); ++x) {
+      const Pixel p = bitmap.at(x, y);
+      raw.insert(raw.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                             static_cast<std::uint8_t>(p)});
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return false;
+  }
+  packed.resize(packed_size);
+
+  std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  put_be32(header, static_cast<std::uint32_t>(bitmap.width()));
+  put_be32(header, static_cast<std::uint32_t>(bitmap.height()));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+  chunk(file, "IHDR", header);
+  chunk(file, "IDAT", packed);
+  chunk(file, "IEND", {});
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace platform

@@ -19,13 +19,19 @@ class Headless final : public Backend {
 
   // Loads the form: its Load event runs and its timers start at the current virtual time.
   void load(Form& form);
-  // Moves the clock on by `ms`, delivering every tick at its due time on the way.
+  // Moves the clock on by `ms`, running the loop on the way as the real one does: it wakes
+  // at each of the runtime's next_wake() times and delivers the ticks due by then (with
+  // tolerances, a quiet window's ticks come in bursts, each as the tick of its due time).
   void advance(Milliseconds ms);
-  // Moves the clock on by `ms` without running the loop, as if it had been busy; the next
-  // advance delivers the overdue ticks merged.
+  // Moves the clock on by `ms` without running the loop, as if it had been busy or stopped;
+  // the next advance or key replays the overdue ticks one by one (merged beyond 10 s).
   void stall(Milliseconds ms) { now_ += ms; }
-  // A key-down event.
+  // A key-down event, arrived now: every tick due by now comes first.
   void press(Integer key_code, Integer shift = 0);
+
+  // Runs after every output the player would see or hear (a frame, a beep, a box), with
+  // its kind ("frame", "beep", "box") and, for a box, its text.
+  std::function<void(const std::string& kind, const std::string& text)> on_output;
 
   [[nodiscard]] Runtime& runtime() { return runtime_; }
   [[nodiscard]] bool ended() const { return runtime_.ended(); }
@@ -40,16 +46,20 @@ class Headless final : public Backend {
   // It may advance the clock or press keys, as a player would while the box is open.
   std::function<void(const std::string&)> on_message;
 
-  // The window's pixels now (ARGB8888), drawn by the real backend's renderer.
-  [[nodiscard]] SurfacePtr render(int scale = 1);
-  // 0xRRGGBB of one pixel of a rendered window.
-  [[nodiscard]] static std::uint32_t pixel(const SDL_Surface* surface, int x, int y);
-  // Writes a rendered window as a PNG file; false when it cannot be written.
-  static bool save_png(const SDL_Surface* surface, const std::string& path);
+  // The window's pixels now, drawn by the real backend's renderer.
+  [[nodiscard]] Bitmap render(int scale = 1);
+  // The index-th message box shown so far (the first is 0) as the runtime draws it at the
+  // scale, with a title line of its own when `titled`; throws std::out_of_range when there
+  // is no such box.
+  [[nodiscard]] Bitmap box_picture(std::size_t index, int scale = 1, bool titled = false) const;
+  // 0xRRGGBB of one pixel of a rendered window; throws std::out_of_range outside it.
+  [[nodiscard]] static std::uint32_t pixel(const Bitmap& bitmap, int x, int y);
+  // Writes a bitmap as an opaque 8-bit RGB PNG file; false when it cannot be written.
+  static bool save_png(const Bitmap& bitmap, const std::string& path);
 
   Milliseconds now() override { return now_; }
   void show_message(const std::string& text) override;
-  void beep() override { ++beeps_; }
+  void beep() override;
 
  private:
   void after_event();

@@ -18,16 +18,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/decode.h"
+#include "platform/image.h"
 #include "platform/platform_error.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/sdl/beep.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl_handles.h"
 
 namespace platform {
 
@@ -187,6 +190,18 @@ class XWait {
   bool pushed_here_ = false;  // an event queued on the loop's thread since the last wait
 };
 
+// The window surface's own pixels as a bitmap, no copy: the renderer's 0xAARRGGBB is the
+// surface's layout when it is ARGB8888 or XRGB8888 (X11's 24- and 32-bit visuals). The one
+// place a surface of another format would need a bitmap of its own, converted after drawing;
+// until then nothing is drawn on one.
+std::optional<BitmapView> surface_pixels(SDL_Surface* surface) {
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_XRGB8888) {
+    return std::nullopt;
+  }
+  return BitmapView{static_cast<Pixel*>(surface->pixels), surface->w, surface->h, surface->pitch};
+}
+
 class SdlBackend final : public Backend {
  public:
   SdlBackend(Form& form, WindowObserver* observer)
@@ -250,12 +265,15 @@ class SdlBackend final : public Backend {
   void set_icon() {
     const Picture icon = form_.Icon();
     if (icon.empty()) return;
-    SurfacePtr surface;
+    Bitmap pixels;
     try {
-      surface = decode_picture(icon.file());
+      pixels = decode_picture(icon.file());
     } catch (const PlatformError&) {
       return;  // a window without its icon is still the game
     }
+    const BitmapView view = pixels.view();
+    const SurfacePtr surface{SDL_CreateRGBSurfaceWithFormatFrom(
+        view.pixels, view.width, view.height, 32, view.pitch, SDL_PIXELFORMAT_ARGB8888)};
     if (surface) SDL_SetWindowIcon(window_.get(), surface.get());
   }
 
@@ -263,7 +281,9 @@ class SdlBackend final : public Backend {
     x_quiet_ = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (surface == nullptr) return;
-    renderer_.draw(form_, surface);
+    const std::optional<BitmapView> view = surface_pixels(surface);
+    if (!view) return;
+    renderer_.draw(form_, *view);
     SDL_UpdateWindowSurface(window_.get());
     if (observer_ != nullptr) observer_->presented();
   }

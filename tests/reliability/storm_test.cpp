@@ -6,8 +6,9 @@
 // a million).
 //
 // Each event is a key (any code 0 … 255 but Escape, any Shift state 0 … 7, the game's own
-// keys weighted up), a step of the virtual clock of 0 … 50 ms, or now and then a stall of
-// the clock (the loop busy, the next step delivers the overdue ticks merged). Now and then
+// keys weighted up), a step of the virtual clock of 0 … 50 ms, now and then a quiet spell of
+// one to three seconds (the game's tolerant timers may then wait) or a stall of the clock
+// (the loop busy: the next step or key replays the overdue ticks). Now and then
 // the stream plays the shortest solve of the board; the game must then end with its two
 // messages and status 0, and a new game goes on with the stream. Keys are hammered and the
 // clock is moved while every message box is open: nothing may reach the game.
@@ -173,7 +174,7 @@ class Storm {
     ++games_;
     pending_.clear();
     solve_advance_pending_ = false;
-    score_due_ = score_spacing;
+    score_from_ = 0;
     reached_lowest_ = false;
     // Most games are busy, F1 among their keys; the first and one in four of the others
     // leave F1 out and last long enough for the score to reach its lowest value.
@@ -194,7 +195,7 @@ class Storm {
     const int roll = uniform(0, 99);
     if (roll < 40) {
       event.kind = Event::Kind::advance;
-      event.ms = uniform(0, 50);
+      event.ms = chance(0.01) ? uniform(1000, 3000) : uniform(0, 50);
     } else if (roll < 42) {
       event.kind = Event::Kind::stall;
       event.ms = uniform(0, 50);
@@ -327,7 +328,6 @@ class Storm {
         reached_lowest_ = false;
       }
     } else if (event.kind == Event::Kind::advance) {
-      expected.score = std::max(lowest_score, before.score - 2 * score_ticks(t, event.ms));
       if (solve_advance_pending_ && pending_.empty()) {
         solve_advance_pending_ = false;
         // Once the check is armed it sees the board within 10 ms, and the end comes 10 ms on.
@@ -336,20 +336,46 @@ class Storm {
       }
     }
     const Snapshot after = snapshot();
-    expect(after == expected,
-           [&] { return "expected " + show(expected) + ", got " + show(after); });
+    const platform::Milliseconds now = game_->backend.now();
+    if (event.kind == Event::Kind::key) {
+      // A key first sees every tick due before it: the score it leaves (unless it scrambled)
+      // is exactly what the time since the last scramble makes it.
+      if (event.code != key::f1) expected.score = model_score(now);
+      expect(after == expected,
+             [&] { return "expected " + show(expected) + ", got " + show(after); });
+    } else {
+      // Between keys a quiet window's score ticks may wait, never beyond their tolerance (a
+      // stall runs no loop at all: the ticks due meanwhile come with the next step).
+      Snapshot same_but_score = after;
+      same_but_score.score = expected.score;
+      expect(same_but_score == expected,
+             [&] { return "expected " + show(expected) + ", got " + show(after); });
+      const platform::Milliseconds tolerance = game_->form.Timer5.Tolerance();
+      const platform::Milliseconds waited_until =
+          std::max<platform::Milliseconds>(0, now - tolerance);
+      if (event.kind == Event::Kind::stall) {
+        expect(after.score == before.score, "a tick came during a stall");
+      } else {
+        expect(after.score <= model_score(waited_until) && after.score >= model_score(now), [&] {
+          return "score " + std::to_string(after.score) + " at " + std::to_string(now) +
+                 " ms: the ticks due by then make it " + std::to_string(model_score(now)) +
+                 ", and by " + std::to_string(waited_until) + " ms " +
+                 std::to_string(model_score(waited_until));
+        });
+      }
+    }
+    if (event.kind == Event::Kind::key && event.code == key::f1) score_from_ = now;
     if (after.score == lowest_score) reached_lowest_ = true;
   }
 
-  // Timer5's ticks in an advance from `t` by `ms`: one for an overdue tick (merged however
-  // late), then one at each 10 ms of its phase up to the end of the step.
-  int score_ticks(platform::Milliseconds t, platform::Milliseconds ms) {
-    const platform::Milliseconds end = t + ms;
-    if (score_due_ > end) return 0;
-    const platform::Milliseconds first = std::max(t, score_due_);
-    const auto ticks = 1 + end / score_spacing - first / score_spacing;
-    score_due_ = (end / score_spacing + 1) * score_spacing;
-    return static_cast<int>(ticks);
+  // The score once every Timer5 tick due by `at` has come: it falls by 2 at each 10 ms of
+  // its phase after the last scramble (a scramble's own instant belongs to the ticks before
+  // it) and stops at its lowest value.
+  [[nodiscard]] int model_score(platform::Milliseconds at) const {
+    const auto ticks =
+        std::max<platform::Milliseconds>(0, at / score_spacing - score_from_ / score_spacing);
+    return static_cast<int>(
+        std::max<platform::Milliseconds>(lowest_score, start_score - 2 * ticks));
   }
 
   std::mt19937_64 random_;
@@ -363,7 +389,7 @@ class Storm {
   bool f1_allowed_ = true;
   bool solve_advance_pending_ = false;
   bool reached_lowest_ = false;
-  platform::Milliseconds score_due_ = score_spacing;
+  platform::Milliseconds score_from_ = 0;  // the last scramble by F1, or the start
 };
 
 struct Options {

@@ -22,9 +22,9 @@ reliability::Board board(const game::Form1& f) {
 
 // Draws the window and reads one pixel of it, so that nothing is optimised away.
 bool draws(platform::Headless& backend, int scale) {
-  const platform::SurfacePtr window = backend.render(scale);
-  return window && window->w == 179 * scale &&
-         platform::Headless::pixel(window.get(), window->w / 2, window->h / 2) <= 0xFFFFFF;
+  const platform::Bitmap window = backend.render(scale);
+  return window.width() == 179 * scale &&
+         platform::Headless::pixel(window, window.width() / 2, window.height() / 2) <= 0xFFFFFF;
 }
 
 int play() {

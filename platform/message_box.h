@@ -1,0 +1,84 @@
+// The runtime's message box: its layout, its look and its rules for keys and the pointer,
+// the same on every backend. A backend gives it a window (or a part of a page) of its size,
+// hands it the pixels to draw into, passes on keys and clicks, and closes it when told.
+//
+// The look is a desktop dialog: the button-face colour, dark text in a plain sans-serif face
+// (DejaVu Sans, 9 pt, found through fontconfig), wrapped at word boundaries to at most
+// 360 pixels and centred as a block, and one OK button below it, marked as the default and
+// focused. The layout is made in 96-dpi pixels and scaled by the window's integer scale k,
+// so every length at scale k is exactly k times as long; the text is rendered at k times its
+// size, not enlarged. Where no window manager draws a title bar, the box draws its own title
+// line ("Swivlet") and frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+#include "platform/image.h"
+#include "platform/render.h"
+#include "platform/types.h"
+
+namespace platform {
+
+class MessageBox {
+ public:
+  static constexpr const char* title = "Swivlet";
+  // The longest a line of text may be, in 96-dpi pixels.
+  static constexpr int wrap_width = 360;
+
+  // Lays the text out. `titled`: draw a title line and a frame of its own. Throws
+  // PlatformError when no font is usable.
+  MessageBox(const std::string& text, int scale, bool titled);
+  ~MessageBox();
+  MessageBox(const MessageBox&) = delete;
+  MessageBox& operator=(const MessageBox&) = delete;
+
+  [[nodiscard]] int scale() const { return scale_; }
+  // The whole box in pixels at its scale.
+  [[nodiscard]] int width() const { return width_ * scale_; }
+  [[nodiscard]] int height() const { return height_ * scale_; }
+  // The text's lines as wrapped, top to bottom.
+  [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
+  // Where things lie, in pixels at the box's scale from its top-left corner.
+  [[nodiscard]] Rect text_block() const { return scaled(text_block_); }
+  [[nodiscard]] Rect ok_button() const { return scaled(button_); }
+  [[nodiscard]] Rect title_line() const { return scaled(title_line_); }  // empty: untitled
+
+  // Draws the whole box into target, which must be width() × height().
+  void draw(const BitmapView& target);
+  // The box drawn into a bitmap of its own.
+  [[nodiscard]] Bitmap picture();
+
+  // Keys, as Windows virtual-key codes: Return, Space and Escape close the box; every other
+  // key is swallowed and goes nowhere.
+  [[nodiscard]] static bool closes_on_key(Integer virtual_key);
+  // The pointer's primary button, at pixels from the box's top-left corner. The box closes
+  // when the button is pressed and released inside OK; while held the button looks pushed in
+  // when the pointer is over it. Each returns whether the box's look changed.
+  bool pointer_pressed(int x, int y);
+  bool pointer_moved(int x, int y);
+  // Released: true when the click closes the box (the look is then left as it was).
+  [[nodiscard]] bool pointer_released(int x, int y);
+  [[nodiscard]] bool pushed() const { return held_ && over_; }
+
+ private:
+  [[nodiscard]] Rect scaled(const Rect& r) const {
+    return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
+  }
+  void draw_frame(const BitmapView& target);
+  void draw_button(const BitmapView& target);
+
+  int scale_;
+  std::unique_ptr<Renderer> renderer_;  // at the box's scale
+  std::vector<std::string> lines_;
+  int line_pitch_ = 0;  // 96-dpi pixels from one line's top to the next
+  // In 96-dpi pixels.
+  int width_ = 0, height_ = 0;
+  Rect text_block_, button_, title_line_;
+  bool held_ = false;  // the pointer's button went down on OK and is not yet released
+  bool over_ = false;  // the pointer is over OK
+};
+
+}  // namespace platform
