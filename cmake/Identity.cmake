@@ -23,8 +23,9 @@ set(SWIVLET_APP_ID "org.example.swivlet" CACHE STRING
 if(NOT SWIVLET_CONTACT MATCHES "^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$")
   message(FATAL_ERROR "SWIVLET_CONTACT \"${SWIVLET_CONTACT}\" is not a plain e-mail address")
 endif()
+set(swivlet_url "^https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%!$'()*+,;=:@/?#-]*)?$")
 foreach(setting SWIVLET_HOMEPAGE SWIVLET_SCREENSHOT_URL)
-  if(NOT ${setting} MATCHES "^https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%!$'()*+,;=:@/?#-]*)?$")
+  if(NOT ${setting} MATCHES "${swivlet_url}")
     message(FATAL_ERROR "${setting} \"${${setting}}\" is not a plain http(s) URL "
                         "(no spaces, quotes, backslashes, < > or &)")
   endif()

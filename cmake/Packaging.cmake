@@ -101,7 +101,8 @@ foreach(size 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${SWIVLET_APP_ID}.png)
 endforeach()
-install(FILES assets/icons/swivlet.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+install(FILES assets/icons/swivlet.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${SWIVLET_APP_ID}.svg)
 
 install(FILES ${swivlet_made}/${SWIVLET_APP_ID}.metainfo.xml
@@ -152,7 +153,8 @@ file(STRINGS packaging/debian/changelog.in swivlet_deb_head LIMIT_COUNT 1)
 if(swivlet_deb_head MATCHES "^swivlet \\(([^)-]+)-([^)]+)\\)")
   set(swivlet_deb_revision ${CMAKE_MATCH_2})
 else()
-  message(FATAL_ERROR "packaging/debian/changelog.in does not start with \"swivlet (<version>-<revision>)\"")
+  message(FATAL_ERROR "packaging/debian/changelog.in does not start with "
+                      "\"swivlet (<version>-<revision>)\"")
 endif()
 
 set(CPACK_PACKAGE_NAME swivlet)

@@ -277,7 +277,8 @@ def designed(ux, uy):
         return CLEAR_PX
     fl, ft, fr, fb = FRAME
     in_frame = fl <= ux < fr and ft <= uy < fb
-    in_hole = fl + FRAME_WIDTH <= ux < fr - FRAME_WIDTH and ft + FRAME_WIDTH <= uy < fb - FRAME_WIDTH
+    w = FRAME_WIDTH
+    in_hole = fl + w <= ux < fr - w and ft + w <= uy < fb - w
     return BLACK_PX if in_frame and not in_hole else GREY_PX
 
 

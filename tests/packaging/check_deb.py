@@ -5,8 +5,8 @@ test builds it with other values than the defaults) in every file that names the
 credits too, with none of the defaults left.
 Usage: check_deb.py DEB_DIR PROJECT_VERSION WORK_DIR CONTACT HOMEPAGE SCREENSHOT_URL APP_ID"""
 
-import os
 import gzip
+import os
 import re
 import shutil
 import subprocess
@@ -156,7 +156,8 @@ def check_identity(root):
     check(result.returncode == 0, f"building the renderer failed:\n{result.stdout}{result.stderr}")
     report = run(str(Path(deb_dir) / "tools/swivlet_render_window"),
                  str(Path(work) / "farewell.png"), "27").stdout
-    farewell = f"message: Thanks for playing Swivlet v.0.7! (c) 2026 The Swivlet developers, {contact}"
+    farewell = ("message: Thanks for playing Swivlet v.0.7! (c) 2026 The Swivlet developers, "
+                f"{contact}")
     check(farewell in report.splitlines(), f"Esc does not show {farewell!r}:\n{report}")
 
 

@@ -25,7 +25,8 @@ def body():
     version = run("dpkg-deb", "-f", str(deb), "Version").stdout.strip()
     with scratch_installed(deb, os.path.join(work, "root")) as scratch:
         check(scratch.status() == f"installed {version}",
-              f"dpkg says swivlet is {scratch.status()} in the scratch root, not installed {version}")
+              f"dpkg says swivlet is {scratch.status()} in the scratch root, "
+              f"not installed {version}")
         listed = set(scratch.dpkg("-L", "swivlet").stdout.split())
         for path, kind, perms, _ in entries:
             check(path in listed, f"dpkg -L does not list {path}")
