@@ -14,6 +14,8 @@ namespace platform {
 // as X's keypad rule and Windows have it. No other modifier changes a code. 0 for a key with
 // no code.
 [[nodiscard]] Integer virtual_key(SDL_Scancode scancode, Uint16 modifiers);
+// The whole modifier state, not a Num Lock flag: a bool would pass as Shift alone.
+Integer virtual_key(SDL_Scancode scancode, bool num_lock) = delete;
 
 // The modifier state as a Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
 [[nodiscard]] Integer shift_state(Uint16 modifiers);
