@@ -183,6 +183,14 @@ bool MessageBox::closes_on_key(Integer virtual_key) {
   return virtual_key == return_key || virtual_key == space || virtual_key == escape;
 }
 
+void MessageBox::key_down(Integer virtual_key) {
+  if (closes_on_key(virtual_key)) key_held_ = virtual_key;
+}
+
+bool MessageBox::key_up(Integer virtual_key) {
+  return virtual_key != 0 && virtual_key == key_held_;
+}
+
 bool MessageBox::pointer_pressed(int x, int y) {
   const bool was = pushed();
   over_ = ok_button().contains(x, y);

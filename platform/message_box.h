@@ -54,6 +54,11 @@ class MessageBox {
   // Keys, as Windows virtual-key codes: Return, Space and Escape close the box; every other
   // key is swallowed and goes nowhere.
   [[nodiscard]] static bool closes_on_key(Integer virtual_key);
+  // A key pressed and released while the box is open. The box closes when a closing key comes
+  // up that went down while it was open: the release of the key that closed the box before,
+  // or of one held down when it opened, closes nothing.
+  void key_down(Integer virtual_key);
+  [[nodiscard]] bool key_up(Integer virtual_key);
   // The pointer's primary button, at pixels from the box's top-left corner. The box closes
   // when the button is pressed and released inside OK; while held the button looks pushed in
   // when the pointer is over it. Each returns whether the box's look changed.
@@ -77,8 +82,9 @@ class MessageBox {
   // In 96-dpi pixels.
   int width_ = 0, height_ = 0;
   Rect text_block_, button_, title_line_;
-  bool held_ = false;  // the pointer's button went down on OK and is not yet released
-  bool over_ = false;  // the pointer is over OK
+  Integer key_held_ = 0;  // a closing key that went down while the box was open
+  bool held_ = false;     // the pointer's button went down on OK and is not yet released
+  bool over_ = false;     // the pointer is over OK
 };
 
 }  // namespace platform

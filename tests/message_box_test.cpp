@@ -158,7 +158,22 @@ TEST(MessageBoxInput, ReturnSpaceAndEscapeCloseItAndEveryOtherKeyIsSwallowed) {
   const std::pair<platform::Integer, bool> keys[] = {
       {13, true},   {32, true},   {27, true},  {49, false}, {98, false}, {101, false},
       {112, false}, {116, false}, {65, false}, {0, false},  {9, false}};
-  for (const auto& [key, closes] : keys) EXPECT_EQ(MessageBox::closes_on_key(key), closes) << key;
+  for (const auto& [key, closes] : keys) {
+    EXPECT_EQ(MessageBox::closes_on_key(key), closes) << key;
+    MessageBox box("You got 4796 points!", 1, false);
+    box.key_down(key);
+    EXPECT_EQ(box.key_up(key), closes) << key;
+  }
+}
+
+TEST(MessageBoxInput, OnlyAClosingKeyPressedWhileTheBoxIsOpenClosesItWhenReleased) {
+  MessageBox box("You got 4796 points!", 1, false);
+  EXPECT_FALSE(box.key_up(13)) << "the release of the key that closed the box before";
+  box.key_down(65);
+  EXPECT_FALSE(box.key_up(65));
+  box.key_down(32);
+  EXPECT_FALSE(box.key_up(13)) << "another key's release";
+  EXPECT_TRUE(box.key_up(32));
 }
 
 TEST(MessageBoxInput, AClickClosesItOnlyWhenPressedAndReleasedOnOk) {

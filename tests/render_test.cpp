@@ -1,8 +1,15 @@
 // What the player sees: the window's pixels as the shared renderer draws them.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "platform/sdl/display.h"
@@ -197,6 +204,57 @@ TEST(Blending, EachChannelIsTheCoverageWeightedMeanRoundedToTheNearest) {
   for (const Case& c : cases) {
     EXPECT_EQ(platform::blend(c.under, c.ink, c.coverage), c.expected)
         << std::hex << c.under << " " << c.ink << " " << std::dec << c.coverage;
+  }
+}
+
+// The pictures in the README are PNG files the headless backend writes: chunks with their
+// checksums, and the window's pixels, row by row, once inflated.
+TEST(Png, ASavedWindowReadsBackAsItsPixels) {
+  platform::Bitmap bitmap(5, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) bitmap.at(x, y) = platform::rgb(40 * x, 80 * y, 255 - 50 * x);
+  }
+  const std::string path = testing::TempDir() + "swivlet_png_test.png";
+  ASSERT_TRUE(Headless::save_png(bitmap, path));
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), {}};
+  std::remove(path.c_str());
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GE(file.size(), sizeof signature);
+  ASSERT_TRUE(std::equal(signature, signature + 8, file.begin()));
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) |
+           (std::uint32_t{file[at + 2]} << 8) | file[at + 3];
+  };
+  std::vector<std::string> types;
+  std::vector<unsigned char> header, packed;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = be32(at);
+    ASSERT_LE(at + 12 + length, file.size());
+    const std::string type(file.begin() + static_cast<long>(at) + 4,
+                           file.begin() + static_cast<long>(at) + 8);
+    types.push_back(type);
+    EXPECT_EQ(crc32(0, file.data() + at + 4, length + 4), be32(at + 8 + length)) << type;
+    const auto data = file.begin() + static_cast<long>(at) + 8;
+    if (type == "IHDR") header.assign(data, data + length);
+    if (type == "IDAT") packed.insert(packed.end(), data, data + length);
+    at += 12 + length;
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  const std::vector<unsigned char> expected_header{0, 0, 0, 5, 0, 0, 0, 3, 8, 2, 0, 0, 0};
+  EXPECT_EQ(header, expected_header);
+  std::vector<unsigned char> raw(3 * (1 + 5 * 3));
+  uLongf size = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &size, packed.data(), packed.size()), Z_OK);
+  ASSERT_EQ(size, raw.size());
+  for (int y = 0; y < 3; ++y) {
+    const unsigned char* row = raw.data() + y * 16;
+    EXPECT_EQ(row[0], 0) << "filter of row " << y;
+    for (int x = 0; x < 5; ++x) {
+      const std::uint32_t rgb = (std::uint32_t{row[1 + 3 * x]} << 16) |
+                                (std::uint32_t{row[2 + 3 * x]} << 8) | row[3 + 3 * x];
+      EXPECT_EQ(rgb, Headless::pixel(bitmap, x, y)) << x << "," << y;
+    }
   }
 }
 

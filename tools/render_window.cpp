@@ -8,8 +8,9 @@
 // at scale K (179 × 98 × K pixels), enlarged Z times by nearest neighbour, as PNG or, with
 // --ppm, as binary PPM. With --box N it writes the N-th message box the game showed instead
 // (the first is 1), as a window manager's frame holds it or, with --titled, with the title
-// line and frame it draws where there is no window manager. Every message box the game
-// showed is printed on stdout, one line each ("message: <text>"), then the number of beeps
+// line and frame it draws where there is no window manager, and prints where its OK button
+// lies ("ok: X Y W H", pixels from its top-left). Every message box the game showed is
+// printed on stdout, one line each ("message: <text>"), then the number of beeps
 // ("beeps: N").
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "game/form1.h"
 #include "platform/headless/headless.h"
 #include "platform/image.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -127,11 +129,17 @@ int run(const Options& options) {
     std::fprintf(stderr, "swivlet_render_window: the game showed no box %d\n", options.box);
     return 1;
   }
-  const platform::Bitmap window = platform::enlarged(
-      options.box > 0 ? backend.box_picture(static_cast<std::size_t>(options.box - 1),
-                                            options.scale, options.titled)
-                      : backend.render(options.scale),
-      options.zoom);
+  platform::Bitmap picture;
+  if (options.box > 0) {
+    platform::MessageBox box(backend.messages()[static_cast<std::size_t>(options.box - 1)],
+                             options.scale, options.titled);
+    const platform::Rect ok = box.ok_button();
+    std::printf("ok: %d %d %d %d\n", ok.x, ok.y, ok.w, ok.h);
+    picture = box.picture();
+  } else {
+    picture = backend.render(options.scale);
+  }
+  const platform::Bitmap window = platform::enlarged(picture, options.zoom);
   const bool saved = options.ppm ? save_ppm(window, options.out)
                                  : platform::Headless::save_png(window, options.out);
   if (!saved) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -66,10 +65,6 @@ Bitmap Headless::render(int scale) {
   Bitmap window(renderer_->window_width(*form_), renderer_->window_height(*form_));
   renderer_->draw(*form_, window.view());
   return window;
-}
-
-Bitmap Headless::box_picture(std::size_t index, int scale, bool titled) const {
-  return MessageBox(messages_.at(index), scale, titled).picture();
 }
 
 std::uint32_t Headless::pixel(const Bitmap& bitmap, int x, int y) {

@@ -37,7 +37,8 @@ class Headless final : public Backend {
   [[nodiscard]] bool ended() const { return runtime_.ended(); }
   [[nodiscard]] int exit_status() const { return runtime_.exit_status(); }
 
-  // What the player would have seen and heard.
+  // What the player would have seen and heard. Each box's text is recorded; platform::MessageBox
+  // draws it as every backend shows it.
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
   [[nodiscard]] int beeps() const { return beeps_; }
   [[nodiscard]] int repaints() const { return repaints_; }
@@ -48,10 +49,6 @@ class Headless final : public Backend {
 
   // The window's pixels now, drawn by the real backend's renderer.
   [[nodiscard]] Bitmap render(int scale = 1);
-  // The index-th message box shown so far (the first is 0) as the runtime draws it at the
-  // scale, with a title line of its own when `titled`; throws std::out_of_range when there
-  // is no such box.
-  [[nodiscard]] Bitmap box_picture(std::size_t index, int scale = 1, bool titled = false) const;
   // 0xRRGGBB of one pixel of a rendered window; throws std::out_of_range outside it.
   [[nodiscard]] static std::uint32_t pixel(const Bitmap& bitmap, int x, int y);
   // Writes a bitmap as an opaque 8-bit RGB PNG file; false when it cannot be written.

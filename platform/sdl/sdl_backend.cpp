@@ -5,10 +5,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -28,6 +26,7 @@
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/sdl/beep.h"
+#include "platform/sdl/box_window.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl_handles.h"
@@ -39,18 +38,10 @@ namespace {
 constexpr const char* title = "Swivlet";
 
 // SIGTERM and SIGINT end the game at once, also while a message box is open. The game keeps
-// nothing to save or flush, so ending the process here is a clean end.
+// nothing to save or flush, so ending the process here is a clean end: the X server takes
+// the game's windows, the box's too, away with its connection.
 extern "C" void end_on_signal(int /*signal*/) {
   _exit(0);
-}
-
-// SDL shows each message box from a child process it forks. That child must end with the
-// game: a box (and the game's window, whose connection the child shares) left on the screen
-// after the game has ended by a signal would be an orphan nobody closes.
-pid_t game_process = 0;
-extern "C" void end_with_the_game() {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != game_process) _exit(0);  // the game ended before the line above
 }
 
 void install_signal_handlers() {
@@ -59,10 +50,6 @@ void install_signal_handlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
-  if (game_process == 0) {
-    game_process = getpid();
-    pthread_atfork(nullptr, nullptr, end_with_the_game);
-  }
 }
 
 // SDL's video subsystem, started and stopped with this object.
@@ -190,18 +177,6 @@ class XWait {
   bool pushed_here_ = false;  // an event queued on the loop's thread since the last wait
 };
 
-// The window surface's own pixels as a bitmap, no copy: the renderer's 0xAARRGGBB is the
-// surface's layout when it is ARGB8888 or XRGB8888 (X11's 24- and 32-bit visuals). The one
-// place a surface of another format would need a bitmap of its own, converted after drawing;
-// until then nothing is drawn on one.
-std::optional<BitmapView> surface_pixels(SDL_Surface* surface) {
-  const Uint32 format = surface->format->format;
-  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_XRGB8888) {
-    return std::nullopt;
-  }
-  return BitmapView{static_cast<Pixel*>(surface->pixels), surface->w, surface->h, surface->pitch};
-}
-
 class SdlBackend final : public Backend {
  public:
   SdlBackend(Form& form, WindowObserver* observer)
@@ -229,12 +204,13 @@ class SdlBackend final : public Backend {
   }
 
   void show_message(const std::string& text) override {
-    const SDL_MessageBoxButtonData ok{
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-    const SDL_MessageBoxData box{0, window_.get(), title, text.c_str(), 1, &ok, nullptr};
-    int pressed = 0;
     x_quiet_ = false;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    // The runtime's own box, in a dialog window over the game's at the game's scale; the
+    // game's window is kept drawn while the box is open.
+    const auto redraw = [this] {
+      if (window_) present();
+    };
+    if (!show_box_window(window_.get(), text, renderer_.scale(), redraw)) {
       // No box can be shown (the display is gone): the text still reaches the player.
       std::fprintf(stderr, "swivlet: %s\n", text.c_str());
     }

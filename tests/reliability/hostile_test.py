@@ -287,19 +287,16 @@ class BoxHammer(HostileCase):
                 self.assertLess(elapsed(start), 1.5)
 
     def hammer(self, game, box, wm):
-        """Types every game key while the box is open. Without a window manager they go to
-        the game's window, which keeps the focus, and the window must not change. With
-        openbox the box has the focus and lies over the window: every key but Escape (which
-        closes a box) goes to the box, and all of them straight into the game's window."""
-        if wm:
-            game.wait_for_focus(box[0])
-            game.type(*[key for key in HAMMER if key != ESCAPE], delay_ms=5)
-            game.server.key(*[KEYSYMS[key] for key in HAMMER], window=game.window, delay_ms=5)
-        else:
-            before = game.pixels()
-            game.type(*HAMMER, delay_ms=5)
-            time.sleep(0.2)
-            self.assertTrue(game.pixels() == before, "a key reached the game's window")
+        """Types every game key while the box is open. The box takes the focus, with or
+        without a window manager, and lies over the game's window: every key but Escape
+        (which closes a box) goes to the box, and all of them straight into the game's
+        window. Neither the window nor the box may change."""
+        game.wait_for_focus(box[0])
+        before = game.pixels()
+        game.type(*[key for key in HAMMER if key != ESCAPE], delay_ms=5)
+        game.server.key(*[KEYSYMS[key] for key in HAMMER], window=game.window, delay_ms=5)
+        time.sleep(0.2)
+        self.assertTrue(game.pixels() == before, "a key reached the game's window")
         self.assertEqual(game.boxes(), [box], "the box did not stay open alone")
 
 

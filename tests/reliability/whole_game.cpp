@@ -1,5 +1,6 @@
 // One whole game on the headless backend, for valgrind: start-up, every key, the window
 // drawn, a scramble, a solve and the end. Exits 0 when the game ends as it should.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,11 +21,19 @@ reliability::Board board(const game::Form1& f) {
   return {f.cell1, f.cell2, f.cell3, f.cell4, f.cell5, f.cell6, f.cell7, f.cell8, f.cell9};
 }
 
-// Draws the window and reads one pixel of it, so that nothing is optimised away.
+// Draws the window and reads every pixel of it, so that memcheck sees any pixel made from
+// memory nobody wrote; a window of one colour has lost its picture and its digits.
 bool draws(platform::Headless& backend, int scale) {
   const platform::Bitmap window = backend.render(scale);
-  return window.width() == 179 * scale &&
-         platform::Headless::pixel(window, window.width() / 2, window.height() / 2) <= 0xFFFFFF;
+  if (window.width() != 179 * scale || window.height() != 98 * scale) return false;
+  const std::uint32_t corner = platform::Headless::pixel(window, 0, 0);
+  int others = 0;
+  for (int y = 0; y < window.height(); ++y) {
+    for (int x = 0; x < window.width(); ++x) {
+      if (platform::Headless::pixel(window, x, y) != corner) ++others;
+    }
+  }
+  return others > 0;
 }
 
 int play() {

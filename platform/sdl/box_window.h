@@ -1,0 +1,27 @@
+// The runtime's message box in a dialog window of its own, on SDL.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/image.h"
+
+namespace platform {
+
+// Shows the box with the text over `owner` (null: centred on the screen) at the scale, and
+// runs a modal loop until the player closes it: Return, Space, Escape, the window manager's
+// close, or a click on OK. Every other key, the owner's included, is dropped; the owner's
+// window is redrawn through `redraw_owner` when it is uncovered. Returns false when no box
+// can be shown (no window can be made, no font): the caller tells the player otherwise.
+[[nodiscard]] bool show_box_window(SDL_Window* owner, const std::string& text, int scale,
+                                   const std::function<void()>& redraw_owner);
+
+// A window surface's own pixels as a bitmap, no copy; nothing when the surface's format is
+// not the bitmaps' 0xAARRGGBB (ARGB8888 or XRGB8888). The one place where a surface of
+// another format would get a bitmap of its own, converted after drawing.
+[[nodiscard]] std::optional<BitmapView> surface_pixels(SDL_Surface* surface);
+
+}  // namespace platform
