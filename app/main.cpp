@@ -1,19 +1,56 @@
 // Swivlet: turn the quadrants until the digits read 1 to 9.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <string>
 
 #include "game/form1.h"
 #include "platform/platform_error.h"
+#include "platform/sdl/display.h"
 #include "platform/sdl/sdl_backend.h"
 
+namespace {
+
+// Standard input, output and error that were closed when the game started are opened on
+// /dev/null. Otherwise the next descriptor the game opens (its X connection) would take their
+// number, and any library's warning to stderr would go into the X protocol stream.
+bool open_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so /dev/null takes exactly this one.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) return false;
+  }
+  return true;
+}
+
+// One line on stderr: the message with anything that would break the line escaped.
+void say(const std::string& message) {
+  const std::string line = "swivlet: " + platform::printable(message, 400) + "\n";
+  // A stderr that cannot take it (closed pipe, full disk) leaves the status as it is.
+  (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
 int main() {
+  if (!open_closed_standard_streams()) return 1;  // no /dev/null: nowhere safe to write
+  // A pipe on stderr whose reader has gone makes a write fail instead of ending the game.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     game::Form1 form;
     return platform::run_in_window(form);
   } catch (const platform::PlatformError& error) {
-    std::fprintf(stderr, "swivlet: %s\n", error.what());
+    say(error.what());
+  } catch (const std::bad_alloc&) {
+    say("out of memory");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "swivlet: internal error: %s\n", error.what());
+    say(std::string("internal error: ") + error.what());
   }
   return 1;
 }

@@ -3,10 +3,23 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <future>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/platform_error.h"
@@ -52,19 +65,148 @@ FontFile look_up(const Font& font) {
   return {reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_BOLD};
 }
 
-// Each name and weight is looked up once; every renderer after the first reuses the match.
-class Lookups {
+// How long find_font waits for a lookup started in the background. A configuration that
+// never ends loading (an include that reads an endless file) would otherwise hold the game
+// for ever; a sound one loads in well under a second.
+constexpr int lookup_limit_ms = 4000;
+
+// A lookup started in the background runs in a child process of its own, forked before the
+// game starts any thread, which writes the match into a pipe and ends. fontconfig reads the
+// locale and the environment as it loads, while the game's own thread goes on opening the
+// display (SDL's keyboard start-up sets the locale meanwhile): in a process of its own
+// nothing can change them under it. Its memory (the whole configuration) goes with it, and a
+// lookup that never ends is simply killed.
+class Background {
  public:
-  std::shared_future<FontFile> get(const Font& font, std::launch policy) {
-    const std::lock_guard lock(mutex_);
-    const auto key = std::make_pair(font.Name, font.Bold);
-    if (auto known = found_.find(key); known != found_.end()) return known->second;
-    return found_.emplace(key, std::async(policy, look_up, font).share()).first->second;
+  // Nothing when no process can be started: the caller then looks the font up itself.
+  static std::unique_ptr<Background> start(const Font& font) {
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_CLOEXEC) != 0) return nullptr;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+      close(ends[0]);
+      close(ends[1]);
+      return nullptr;
+    }
+    if (child == 0) {
+      close(ends[0]);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // the lookup ends with the game
+      if (getppid() != parent) _exit(0);
+      std::string answer;
+      try {
+        const FontFile file = look_up(font);
+        answer = std::string(file.bold ? "B" : "R") + file.path;
+      } catch (const std::exception& error) {
+        answer = std::string("E") + error.what();
+      }
+      for (std::size_t sent = 0; sent < answer.size();) {
+        const ssize_t wrote = write(ends[1], answer.data() + sent, answer.size() - sent);
+        if (wrote <= 0) break;
+        sent += static_cast<std::size_t>(wrote);
+      }
+      _exit(0);
+    }
+    close(ends[1]);
+    return std::unique_ptr<Background>(new Background(child, ends[0]));
+  }
+
+  ~Background() {
+    if (fd_ >= 0) close(fd_);
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The match, once the child has answered (within lookup_limit_ms of this call).
+  FontFile result() {
+    std::string answer;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(lookup_limit_ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      pollfd ready{fd_, POLLIN, 0};
+      const int count = poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        throw PlatformError("no usable font: the font configuration did not load within " +
+                            std::to_string(lookup_limit_ms / 1000) + " s (fontconfig)");
+      }
+      std::array<char, 4096> chunk{};
+      const ssize_t got = read(fd_, chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the child has ended
+      answer.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+    if (answer.empty()) {
+      throw PlatformError("no usable font: the font lookup ended without an answer" +
+                          (WIFSIGNALED(status)
+                               ? " (signal " + std::to_string(WTERMSIG(status)) + ")"
+                               : std::string()));
+    }
+    if (answer[0] == 'E') throw PlatformError(answer.substr(1));
+    return {answer.substr(1), answer[0] == 'B'};
   }
 
  private:
+  Background(pid_t child, int fd) : child_(child), fd_(fd) {}
+  pid_t child_;
+  int fd_;
+};
+
+// Each name and weight is looked up once; every renderer after the first reuses the match.
+class Lookups {
+ public:
+  FontFile find(const Font& font) {
+    std::shared_ptr<Entry> entry;
+    {
+      const std::lock_guard lock(mutex_);
+      std::shared_ptr<Entry>& found = found_[std::make_pair(font.Name, font.Bold)];
+      if (!found) found = std::make_shared<Entry>();
+      entry = found;
+    }
+    const std::lock_guard lock(entry->mutex);
+    if (!entry->file) {
+      // The background lookup's answer, else a lookup here and now (none was started, or
+      // none could be). A failure is thrown to every caller alike.
+      if (!entry->error) {
+        try {
+          entry->file = entry->background ? entry->background->result() : look_up(font);
+        } catch (const PlatformError&) {
+          entry->error = std::current_exception();
+        }
+        entry->background.reset();
+      }
+      if (entry->error) std::rethrow_exception(entry->error);
+    }
+    return *entry->file;
+  }
+
+  void start(const Font& font) {
+    const std::lock_guard lock(mutex_);
+    std::shared_ptr<Entry>& found = found_[std::make_pair(font.Name, font.Bold)];
+    if (found) return;
+    found = std::make_shared<Entry>();
+    found->background = Background::start(font);
+  }
+
+ private:
+  struct Entry {
+    std::mutex mutex;
+    std::unique_ptr<Background> background;
+    std::optional<FontFile> file;
+    std::exception_ptr error;
+  };
   std::mutex mutex_;
-  std::map<std::pair<std::string, bool>, std::shared_future<FontFile>> found_;
+  std::map<std::pair<std::string, bool>, std::shared_ptr<Entry>> found_;
 };
 
 Lookups& lookups() {
@@ -75,11 +217,11 @@ Lookups& lookups() {
 }  // namespace
 
 FontFile find_font(const Font& font) {
-  return lookups().get(font, std::launch::deferred).get();
+  return lookups().find(font);
 }
 
 void start_finding_font(const Font& font) {
-  (void)lookups().get(font, std::launch::async);
+  lookups().start(font);
 }
 
 }  // namespace platform

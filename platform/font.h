@@ -14,12 +14,15 @@ struct FontFile {
 
 // The best match fontconfig gives for the font's name and weight: the face itself when it
 // is installed, else fontconfig's stand-in for it. Throws PlatformError when there is no
-// usable font at all.
+// usable font at all, or when a lookup started in the background has not ended within a few
+// seconds (a configuration that never ends loading). Safe to call from any thread, for any
+// number of fonts.
 [[nodiscard]] FontFile find_font(const Font& font);
 
-// Starts find_font's lookup on a thread of its own, for a find_font that comes later: loading
-// fontconfig's configuration takes as long as a third of the game's start-up, and can run
-// while the display opens.
+// Starts find_font's lookup in the background (a child process of its own), for a find_font
+// that comes later: loading fontconfig's configuration takes as long as a third of the
+// game's start-up, and can run while the display opens. Call it before the game starts any
+// thread. When no process can be started, find_font looks the font up itself.
 void start_finding_font(const Font& font);
 
 }  // namespace platform

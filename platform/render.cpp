@@ -64,6 +64,7 @@ struct Renderer::Glyph {
 
 struct Renderer::Face {
   FT_Face face = nullptr;
+  std::string path;
   int ascent = 0;    // pixels above the baseline
   int height = 0;    // pixels of a line
   int overhang = 0;  // columns each glyph widens by when a regular face stands in for bold
@@ -181,9 +182,15 @@ Renderer::Face& Renderer::font(const Font& wanted) {
 
   const FontFile file = find_font(wanted);
   auto opened = std::make_unique<Face>();
+  opened->path = file.path;
   FT_Error error = FT_New_Face(library_, file.path.c_str(), 0, &opened->face);
   if (error == 0 && !FT_IS_SCALABLE(opened->face)) error = FT_Err_Invalid_File_Format;
-  if (error == 0) error = FT_Set_Char_Size(opened->face, 0, 64L * pixels, 0, 0);
+  if (error == 0 && FT_Set_Char_Size(opened->face, 0, 64L * pixels, 0, 0) != 0) {
+    // The font opened; the size is what it refuses, and the size comes from the scale.
+    throw PlatformError("the text would be " + std::to_string(pixels) + " px at scale " +
+                        std::to_string(scale_) +
+                        " (the desktop's Xft.dpi), more than the font library draws");
+  }
   if (error != 0) {
     throw PlatformError("no usable font: cannot open " + file.path + ": FreeType error " +
                         std::to_string(error));
@@ -284,7 +291,15 @@ const Bitmap& Renderer::picture(const Picture& picture) {
 void Renderer::prepare(const Form& form) {
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
-      if (form.inside_client((*label)->place())) font((*label)->font());
+      if (!form.inside_client((*label)->place())) continue;
+      // A face without a glyph for a caption as designed would show the window without it.
+      const Face& face = font((*label)->font());
+      for (const char32_t point : code_points((*label)->Caption())) {
+        if (point != U' ' && FT_Get_Char_Index(face.face, point) == 0) {
+          throw PlatformError("no usable font: " + face.path + " has no glyph for \"" +
+                              (*label)->Caption() + "\"");
+        }
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "platform/message_box.h"
 #include "platform/platform_error.h"
+#include "platform/sdl/visual.h"
 #include "platform/sdl_handles.h"
 
 namespace platform {
@@ -270,9 +271,19 @@ class BoxWindow {
  private:
   void draw() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr) return;
-    const std::optional<BitmapView> view = surface_pixels(surface);
-    if (!view || view->width != box_->width() || view->height != box_->height()) return;
+    const std::optional<BitmapView> view =
+        surface != nullptr ? surface_pixels(surface) : std::nullopt;
+    if (!view) {
+      // No window surface in the box's format (8-, 15-, 16-, 30-bit screens): the box drawn
+      // in a bitmap and converted to the window's visual, as the game's window is.
+      if (!converted_) converted_ = VisualPresenter::open(window_.get());
+      if (!converted_) return;
+      Bitmap frame(box_->width(), box_->height());
+      box_->draw(frame.view());
+      converted_->show(frame);
+      return;
+    }
+    if (view->width != box_->width() || view->height != box_->height()) return;
     box_->draw(*view);
     SDL_UpdateWindowSurface(window_.get());
   }
@@ -280,6 +291,7 @@ class BoxWindow {
   SDL_Window* owner_;
   std::unique_ptr<MessageBox> box_;
   WindowPtr window_;
+  std::unique_ptr<VisualPresenter> converted_;  // only where SDL's surface is not used
 };
 
 }  // namespace

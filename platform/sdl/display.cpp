@@ -1,28 +1,32 @@
-// What the desktop tells about its screen.
+// What the desktop tells about its screen, and how its names are shown in a message.
 #include "platform/sdl/display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace platform {
 
 int scale_for_dpi(double dpi) {
-  if (!std::isfinite(dpi) || dpi <= 0) return 1;
+  if (std::isnan(dpi) || dpi <= 0) return 1;
+  // Compared before any rounding: a huge value would not fit the integer it rounds into.
+  if (dpi >= (max_scale + 0.5) * 96.0) return max_scale;
   const long scale = std::lround(dpi / 96.0);
   return scale < 1 ? 1 : static_cast<int>(scale);
 }
 
-int desktop_scale() {
-  struct Closer {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-  };
-  std::unique_ptr<Display, Closer> display{XOpenDisplay(nullptr)};
-  if (!display) return 1;
-  const char* resources = XResourceManagerString(display.get());
+int scale_for_dpi_text(const char* text) {
+  if (text == nullptr) return 1;
+  char* end = nullptr;
+  const double dpi = std::strtod(text, &end);
+  return end == text ? 1 : scale_for_dpi(dpi);
+}
+
+int desktop_scale(Display* display) {
+  const char* resources = XResourceManagerString(display);
   if (resources == nullptr) return 1;
 
   XrmInitialize();
@@ -32,10 +36,37 @@ int desktop_scale() {
   XrmValue value{};
   int scale = 1;
   if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
-    scale = scale_for_dpi(std::strtod(value.addr, nullptr));
+    scale = scale_for_dpi_text(value.addr);
   }
   XrmDestroyDatabase(database);
   return scale;
+}
+
+std::string printable(std::string_view text, std::size_t limit) {
+  constexpr std::string_view cut = "...";
+  std::string shown;
+  std::size_t fits = 0;  // how much of `shown` still leaves room for the mark after it
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+    if (shown.size() + cut.size() <= limit) fits = shown.size();
+    if (shown.size() > limit) {
+      shown.resize(fits);
+      return shown + std::string(cut);
+    }
+  }
+  return shown;
+}
+
+std::string display_name() {
+  const char* name = std::getenv("DISPLAY");
+  return printable(name == nullptr ? "" : name, 64);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -29,6 +30,8 @@
 #include "platform/sdl/box_window.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/process.h"
+#include "platform/sdl/visual.h"
 #include "platform/sdl_handles.h"
 
 namespace platform {
@@ -37,9 +40,10 @@ namespace {
 
 constexpr const char* title = "Swivlet";
 
-// SIGTERM and SIGINT end the game at once, also while a message box is open. The game keeps
-// nothing to save or flush, so ending the process here is a clean end: the X server takes
-// the game's windows, the box's too, away with its connection.
+// SIGTERM, SIGINT and SIGHUP (the terminal or the session has gone) end the game at once, also
+// while a message box is open. The game keeps nothing to save or flush, so ending the process
+// here is a clean end: the X server takes the game's windows, the box's too, away with its
+// connection.
 extern "C" void end_on_signal(int /*signal*/) {
   _exit(0);
 }
@@ -48,20 +52,91 @@ void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = end_on_signal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+// The one line the game says when something ends it from outside the event loop (a display
+// that never answers, a display that has gone), kept ready so that a signal handler can write
+// it as it is.
+class LastWords {
+ public:
+  static void set(const std::string& message) {
+    const std::string line = "swivlet: " + printable(message, 400) + "\n";
+    length_ = 0;  // no half-written line if the signal comes now
+    line.copy(text_.data(), std::min(line.size(), text_.size()));
+    length_ = std::min(line.size(), text_.size());
+  }
+  // Async-signal-safe.
+  [[noreturn]] static void say_and_end() {
+    (void)!write(STDERR_FILENO, text_.data(), length_);
+    _exit(1);
+  }
+
+ private:
+  static inline std::array<char, 512> text_{};
+  static inline volatile std::size_t length_ = 0;
+};
+
+extern "C" void end_startup(int /*signal*/) {
+  LastWords::say_and_end();
+}
+
+// Start-up is bounded: an X server, or anything posing as one, that takes the connection and
+// never answers would hold SDL's video start-up for ever. Without a window within this time
+// the game says what it was waiting for and ends.
+class StartupLimit {
+ public:
+  static constexpr unsigned seconds = 10;
+
+  explicit StartupLimit(const std::string& waiting_for) {
+    expect(waiting_for);
+    struct sigaction action {};
+    action.sa_handler = end_startup;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous_);
+    alarm(seconds);
+  }
+  ~StartupLimit() { done(); }
+  StartupLimit(const StartupLimit&) = delete;
+  StartupLimit& operator=(const StartupLimit&) = delete;
+
+  // What the line says if the time runs out now.
+  static void expect(const std::string& waiting_for) {
+    LastWords::set(waiting_for + " (nothing within " + std::to_string(seconds) + " s)");
+  }
+  void done() {
+    if (std::exchange(armed_, false)) {
+      alarm(0);
+      sigaction(SIGALRM, &previous_, nullptr);
+    }
+  }
+
+ private:
+  struct sigaction previous_ {};
+  bool armed_ = true;
+};
+
+// Xlib's own handler for a lost connection writes three lines and exits; the game says one.
+extern "C" int on_display_lost(Display* /*display*/) {
+  LastWords::set("the display " + display_name() + " has gone away");
+  LastWords::say_and_end();
 }
 
 // SDL's video subsystem, started and stopped with this object.
 class Video {
  public:
   Video() {
-    // The window surface without OpenGL behind it: a third of the start-up time and an
-    // eighth of the memory for a picture this small.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A borderless window wants no decorations: libdecor would only look for its plugins
+    // (and say on stderr that it found none).
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      throw PlatformError(std::string("cannot open the display: ") + SDL_GetError());
+      const int error = errno;
+      if (error == EMFILE || error == ENFILE) {
+        throw PlatformError("too many open files: cannot connect to the display " + display_name());
+      }
+      throw PlatformError("cannot open the display " + display_name() + ": " + SDL_GetError());
     }
     // Without a display SDL falls back to an invisible driver; that is no window at all,
     // unless a test asked for such a driver on purpose.
@@ -73,18 +148,28 @@ class Video {
       const char* display = std::getenv("DISPLAY");
       throw PlatformError(display == nullptr || *display == '\0'
                               ? "no display: DISPLAY is not set"
-                              : std::string("cannot open the display ") + display);
+                              : "cannot open the display " + display_name());
     }
     x11_ = driver == "x11";
+    if (x11_) {
+      XSetIOErrorHandler(on_display_lost);
+      // The window surface without OpenGL behind it: a third of the start-up time and an
+      // eighth of the memory for a picture this small. SDL's other drivers (Wayland) make
+      // no window surface at all without it, so they keep it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    driver_ = driver;
   }
   ~Video() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
 
   [[nodiscard]] bool x11() const { return x11_; }
+  [[nodiscard]] const std::string& driver() const { return driver_; }
 
  private:
   bool x11_ = false;
+  std::string driver_;
 };
 
 // Sleeping on the X connection itself. SDL_WaitEventTimeout pumps SDL's X11 events three
@@ -179,14 +264,20 @@ class XWait {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend(Form& form, WindowObserver* observer)
-      : form_(form), observer_(observer), renderer_(video_.x11() ? desktop_scale() : 1) {}
+  SdlBackend(Form& form, WindowObserver* observer, StartupLimit& startup)
+      : form_(form),
+        observer_(observer),
+        startup_(startup),
+        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1)) {}
 
   int run() {
+    StartupLimit::expect("the font configuration does not load");
     renderer_.prepare(form_);  // no font: end before any window appears
+    StartupLimit::expect("the display " + display_name() + " does not answer");
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
     open_window();
+    startup_.done();
     x_wait_ = XWait::open(window_.get());
     while (!runtime_.ended()) {
       wait_and_handle_events();
@@ -232,6 +323,7 @@ class SdlBackend final : public Backend {
                                    height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!window_) throw PlatformError(std::string("cannot create the window: ") + SDL_GetError());
     set_icon();
+    choose_drawing();
     SDL_ShowWindow(window_.get());
     (void)form_.take_repaint();  // the first frame shows everything
     present();
@@ -255,13 +347,37 @@ class SdlBackend final : public Backend {
 
   void present() {
     x_quiet_ = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr) return;
-    const std::optional<BitmapView> view = surface_pixels(surface);
-    if (!view) return;
-    renderer_.draw(form_, *view);
-    SDL_UpdateWindowSurface(window_.get());
+    if (converted_) {
+      renderer_.draw(form_, frame_.view());
+      converted_->show(frame_);
+    } else {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+      if (surface == nullptr) return;
+      const std::optional<BitmapView> view = surface_pixels(surface);
+      if (!view) return;
+      renderer_.draw(form_, *view);
+      SDL_UpdateWindowSurface(window_.get());
+    }
     if (observer_ != nullptr) observer_->presented();
+  }
+
+  // SDL makes no window surface for some visuals (8- and 30-bit true colour), and one in
+  // another format for others (15- and 16-bit): there the frame is drawn into a bitmap of
+  // the game's own and converted to the visual's pixels. A window nothing can be drawn on
+  // ends the game, rather than stay blank.
+  void choose_drawing() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface != nullptr && surface_pixels(surface)) return;
+    const std::string why =
+        surface == nullptr
+            ? std::string(SDL_GetError())
+            : std::string("its pixel format is ") + SDL_GetPixelFormatName(surface->format->format);
+    converted_ = VisualPresenter::open(window_.get());
+    if (!converted_) {
+      throw PlatformError("cannot draw on the window (SDL's " + video_.driver() +
+                          " video driver): " + (why.empty() ? "no window surface" : why));
+    }
+    frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
   }
 
   // Milliseconds until the next due tick; -1 when no timer runs.
@@ -323,12 +439,43 @@ class SdlBackend final : public Backend {
     }
   }
 
+  // What the game takes from the X desktop before its window is made: the scale, and a
+  // visual it can draw on.
+  static int read_desktop() {
+    struct Closer {
+      void operator()(Display* display) const { XCloseDisplay(display); }
+    };
+    const std::unique_ptr<Display, Closer> display{XOpenDisplay(nullptr)};
+    if (!display) return 1;
+    choose_true_colour_visual(display.get());
+    return desktop_scale(display.get());
+  }
+
+  // The desktop's scale, or the largest at which the window still fits on the screen.
+  static int fitting_scale(const Form& form, int wanted) {
+    if (wanted <= 1) return wanted;
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0) return 1;  // no telling what fits
+    const Renderer unit(1);
+    const int fits = std::max(
+        1, std::min(screen.w / unit.window_width(form), screen.h / unit.window_height(form)));
+    if (wanted <= fits) return wanted;
+    std::fprintf(stderr,
+                 "swivlet: the desktop's Xft.dpi asks for %d times the size, and the %dx%d "
+                 "screen holds %d: using %d\n",
+                 wanted, screen.w, screen.h, fits, fits);
+    return fits;
+  }
+
   Form& form_;
   WindowObserver* observer_;
+  StartupLimit& startup_;
   Video video_;
   Renderer renderer_;
   Runtime runtime_{*this};
   WindowPtr window_;
+  std::unique_ptr<VisualPresenter> converted_;  // when SDL's window surface is not used
+  Bitmap frame_;                                // what converted_ shows
   std::unique_ptr<XWait> x_wait_;
   bool x_quiet_ = false;  // nothing has used the X connection since a wait ran out
   Beeper beeper_;
@@ -337,9 +484,12 @@ class SdlBackend final : public Backend {
 }  // namespace
 
 int run_in_window(Form& form, WindowObserver* observer) {
+  check_resource_limits();
+  keep_off_the_message_bus();  // before the font lookup's thread starts
   install_signal_handlers();
+  StartupLimit limit("the display " + display_name() + " does not answer");
   Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
-  SdlBackend backend(form, observer);
+  SdlBackend backend(form, observer, limit);
   return backend.run();
 }
 

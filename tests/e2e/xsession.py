@@ -16,12 +16,12 @@ BOX_TITLE = "Swivlet"
 
 
 class XServer:
-    def __init__(self, width=1024, height=768, dpi=96, wm=False, xft_dpi=None):
+    def __init__(self, width=1024, height=768, dpi=96, wm=False, xft_dpi=None, depth=24):
         self.width, self.height = width, height
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-             "-screen", "0", f"{width}x{height}x24", "-dpi", str(dpi)],
+             "-screen", "0", f"{width}x{height}x{depth}", "-dpi", str(dpi)],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

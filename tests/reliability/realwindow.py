@@ -62,8 +62,9 @@ class Game:
             try:
                 found = server.wait_for_window("Swivlet", width=WINDOW_WIDTH)
             except AssertionError:
+                said = self.error_text()
                 self.stop()
-                raise AssertionError(f"no game window; stderr: {self.error_text()!r}")
+                raise AssertionError(f"no game window; stderr: {said!r}")
             self.window, _, self.width, self.height, self.x, self.y = found
 
     @property
