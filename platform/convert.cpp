@@ -2,9 +2,12 @@
 #include "platform/convert.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/error.h"
 
@@ -45,10 +48,23 @@ double text_to_double(std::string_view text) {
     raise_type_mismatch();
   }
   double value = 0;
+#if defined(__cpp_lib_to_chars)
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) raise_overflow();
   if (error != std::errc() || end != text.data() + text.size()) raise_type_mismatch();
+#else
+  // A standard library without floating-point from_chars (the browser build's): strtod in
+  // the "C" locale the game never leaves reads the same decimal numbers, once the
+  // hexadecimal ones it also reads are turned away.
+  if (text.find_first_of("xX") != std::string_view::npos) raise_type_mismatch();
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  if (errno == ERANGE) raise_overflow();
+  if (end != copy.c_str() + copy.size()) raise_type_mismatch();
+#endif
   if (!std::isfinite(value)) raise_type_mismatch();
   return value;
 }

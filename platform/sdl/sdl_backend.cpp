@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -122,6 +123,21 @@ extern "C" int on_display_lost(Display* /*display*/) {
   LastWords::say_and_end();
 }
 
+// An error the X server reports for a request. SDL wakes a loop that waits for events by
+// sending an event to one of the game's windows from a second connection of its own; when that
+// window is a message box that has just closed, the server answers BadWindow, which only means
+// that nobody is left to wake (it may only come to light when SDL closes that connection, at
+// the end). Any other error is a fault of the game's: one line, and the game
+// ends with the error status (the X library's own handler would also end it, in five lines).
+extern "C" int on_request_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  std::array<char, 160> text{};
+  XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+  LastWords::set(std::string("X error: ") + text.data() + " (request " +
+                 std::to_string(error->request_code) + ")");
+  LastWords::say_and_end();
+}
+
 // SDL's video subsystem, started and stopped with this object.
 class Video {
  public:
@@ -130,6 +146,9 @@ class Video {
     // A borderless window wants no decorations: libdecor would only look for its plugins
     // (and say on stderr that it found none).
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // Set before SDL starts: SDL chains to the handler it found, and puts it back before it
+    // closes its connections, whose last errors only come to light then.
+    XSetErrorHandler(on_request_error);
     errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const int error = errno;

@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""Measures the browser build against its budgets, with the desktop game beside it in the
+same run, and prints one line per figure (medians [min – max]).
+
+- Size: every file the page loads (read off the DevTools protocol's requests), gzipped at
+  level 9 as a web server would send it. Budget: ≤ 400 KB.
+- Start-up: from navigation to the game's first frame on the canvas (the page marks it
+  when it puts the first picture on the canvas), in headless Chromium from a local server
+  with the browser's cache off, alternated with the desktop game's exec to first frame on
+  screen (swivlet_bench_launch on an Xvfb of this script's own). Budget: ≤ 300 ms.
+- Idle CPU: utime+stime of every Chromium process over a quiet spell (3 s after the start:
+  the game keeps its timers punctual for its first two seconds), with the game's page open
+  and with a blank page (the browser's own floor), alternated, beside the desktop game's
+  idle CPU, and how often the page's loop woke meanwhile. The budget: the page's share in
+  the same class as the desktop game's.
+
+Usage: bench/web_bench.py [--site build-web/site] [--build build] [--quick]
+"""
+
+import argparse
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+
+from devtools import Browser, Site  # noqa: E402
+
+BUDGET_BYTES = 400 * 1024
+BUDGET_FIRST_FRAME_MS = 300
+WIDTH, HEIGHT = 179, 98
+TICK = os.sysconf("SC_CLK_TCK")
+MODES = {"full": dict(loads=20, idle_rounds=5, settle_s=3, idle_s=10),
+         "quick": dict(loads=3, idle_rounds=1, settle_s=3, idle_s=2)}
+
+
+def spread(values, unit, digits=1):
+    return (f"{statistics.median(values):.{digits}f} {unit} "
+            f"[{min(values):.{digits}f} – {max(values):.{digits}f}]")
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+class Xvfb:
+    """A server of the benchmark's own, black root, for the desktop game."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp", "-br",
+             "-screen", "0", "1024x768x24", "-dpi", "96"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as lines:
+            self.display = ":" + lines.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def native(build, display, settle_ms, idle_ms):
+    launcher = os.path.join(build, "bench", "swivlet_bench_launch")
+    done = subprocess.run([launcher, str(WIDTH), str(HEIGHT), str(settle_ms), str(idle_ms),
+                           os.path.join(build, "swivlet")], capture_output=True, text=True,
+                          timeout=120, env=dict(os.environ, DISPLAY=display), check=False)
+    if done.returncode != 0:
+        sys.exit(f"web_bench: {launcher} failed: {done.stderr}")
+    return {name: float(value) for name, value in
+            (pair.split("=") for pair in done.stdout.split())}
+
+
+def descendants(pid):
+    """The process and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(children.get(current, []))
+    return found
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / TICK
+
+
+def first_frame_ms(browser, url):
+    page = browser.new_page()
+    try:
+        page.send("Network.setCacheDisabled", cacheDisabled=True)
+        page.open(url)
+        return page.wait_for("(() => { const m = performance.getEntriesByName("
+                             "'swivlet-first-frame'); return m.length ? m[0].startTime : 0;"
+                             " })()", 10, "no first frame"), page.requests
+    finally:
+        page.close()
+
+
+# Counts the page's timeouts: the game's loop sets one for every sleep.
+COUNT_TIMEOUTS = """
+window.benchTimeouts = 0;
+const setTimeoutAsBefore = window.setTimeout;
+window.setTimeout = function () { ++benchTimeouts; return setTimeoutAsBefore.apply(this, arguments); };
+"""
+
+
+def idle_cpu(browser, url, settle_s, idle_s):
+    """(% of one core that the whole browser uses over idle_s with the page open and quiet,
+    the page's timeouts a second meanwhile)."""
+    page = browser.new_page()
+    try:
+        page.before_load(COUNT_TIMEOUTS)
+        page.open(url)
+        time.sleep(settle_s)
+        pids = descendants(browser.process.pid)
+        timeouts = page.evaluate("window.benchTimeouts")
+        before, started = cpu_seconds(pids), time.monotonic()
+        time.sleep(idle_s)
+        used, spent = cpu_seconds(pids) - before, time.monotonic() - started
+        timeouts = page.evaluate("window.benchTimeouts") - timeouts
+        return 100 * used / spent, timeouts / spent
+    finally:
+        page.close()
+
+
+def main():
+    arguments = argparse.ArgumentParser(description=__doc__,
+                                        formatter_class=argparse.RawDescriptionHelpFormatter)
+    arguments.add_argument("--site", default="build-web/site")
+    arguments.add_argument("--build", default="build")
+    arguments.add_argument("--quick", action="store_true", help="a short smoke run")
+    options = arguments.parse_args()
+    mode = MODES["quick" if options.quick else "full"]
+
+    site = Site(options.site)
+    browser = Browser()
+    xvfb = Xvfb()
+    try:
+        print(f"web_bench: {os.cpu_count()} CPUs, headless {browser_version()}, "
+              f"medians [min – max]", flush=True)
+        # Warm-up: the page cache, the font caches, the browser's first tab.
+        _, requests = first_frame_ms(browser, site.url)
+        native(options.build, xvfb.display, 0, 0)
+
+        files = sorted({url[len(site.origin) + 1:].split("?")[0] for url in requests})
+        sizes = {}
+        for name in files:
+            path = os.path.join(options.site, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as content:
+                    raw = content.read()
+                sizes[name] = (len(raw), len(gzip.compress(raw, 9)))
+        total = sum(packed for _, packed in sizes.values())
+        listing = ", ".join(f"{name} {raw / 1024:.1f} KB → {packed / 1024:.1f} KB"
+                            for name, (raw, packed) in sizes.items())
+        print(f"size, everything the page loads, gzip -9: {total / 1024:.1f} KB "
+              f"(budget ≤ {BUDGET_BYTES // 1024} KB: {verdict(total <= BUDGET_BYTES)}; "
+              f"{listing})")
+
+        page_ms, native_ms = [], []
+        for _ in range(mode["loads"]):
+            page_ms.append(first_frame_ms(browser, site.url)[0])
+            native_ms.append(native(options.build, xvfb.display, 0, 0)["startup_ms"])
+        median = statistics.median(page_ms)
+        print(f"start-up to the first frame: page (navigation to canvas) {spread(page_ms, 'ms')}"
+              f", desktop game (exec to screen) {spread(native_ms, 'ms')}, ratio "
+              f"{median / statistics.median(native_ms):.2f} (budget page ≤ "
+              f"{BUDGET_FIRST_FRAME_MS} ms: {verdict(median <= BUDGET_FIRST_FRAME_MS)}; "
+              f"{mode['loads']} runs each, alternated)")
+
+        game_cpu, blank_cpu, native_cpu, wakeups = [], [], [], []
+        for _ in range(mode["idle_rounds"]):
+            cpu, woken = idle_cpu(browser, site.url, mode["settle_s"], mode["idle_s"])
+            game_cpu.append(cpu)
+            wakeups.append(woken)
+            blank_cpu.append(idle_cpu(browser, "about:blank", mode["settle_s"],
+                                      mode["idle_s"])[0])
+            native_cpu.append(native(options.build, xvfb.display, mode["settle_s"] * 1000,
+                                     mode["idle_s"] * 1000)["cpu_pct"])
+        extra = statistics.median(game_cpu) - statistics.median(blank_cpu)
+        print(f"idle CPU over {mode['idle_s']} s without input, % of one core: browser with "
+              f"the game {spread(game_cpu, '%', 2)}, browser with a blank page "
+              f"{spread(blank_cpu, '%', 2)} (the game's share {extra:.2f} %), desktop game "
+              f"{spread(native_cpu, '%', 2)}; the game's loop woke {spread(wakeups, 'times', 2)}"
+              f" a second ({mode['idle_rounds']} runs each, alternated, after "
+              f"{mode['settle_s']} s to settle)")
+    finally:
+        xvfb.stop()
+        browser.stop()
+        site.stop()
+
+
+def browser_version():
+    done = subprocess.run(["/usr/bin/chromium", "--version"], capture_output=True, text=True,
+                          check=False)
+    return done.stdout.strip().splitlines()[-1] if done.stdout.strip() else "chromium"
+
+
+if __name__ == "__main__":
+    main()

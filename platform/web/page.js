@@ -1,0 +1,284 @@
+// The page's side of the browser backend: the canvas, the keyboard, the message box, the
+// beep and the end, as functions the program imports (an emscripten JavaScript library).
+//
+// The program's loop runs inside the page's own event loop: swivlet_wait and
+// swivlet_box_next suspend it (Asyncify) until a timer runs out, a key arrives or the box is
+// closed, and the page carries on meanwhile.
+
+mergeInto(LibraryManager.library, {
+  $SwivletPage: {
+    keys: [],         // key-downs for the game: [code, key, modifiers, arrival]
+    wake: null,       // resumes a suspended swivlet_wait or swivlet_box_next
+    timer: 0,         // the setTimeout of that wait
+    boxOpen: false,   // whether a message box is open
+    boxInput: [],     // the box's keys and pointer input: [kind, code, x, y]
+    boxListeners: {}, // the box's pointer listeners, by event
+    audio: null,      // the AudioContext, made at the first beep
+    frames: 0,
+    ended: false,
+
+    element: function(id) { return document.getElementById(id); },
+
+    // The browser's own actions for the game's keys: F1 opens help, F5 reloads.
+    ownsKey: function(code) { return code === 'F1' || code === 'F5' || code === 'Escape'; },
+
+    onKeyDown: function(event) {
+      if (SwivletPage.ended) return;
+      if (SwivletPage.ownsKey(event.code)) event.preventDefault();
+      if (SwivletPage.boxOpen) {
+        // A box is open: its keys are the box's (which closes on Return, Space or Escape);
+        // none reaches the game.
+        if (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space') {
+          event.preventDefault();
+        }
+        SwivletPage.boxInput.push([1, event.code, 0, 0]);
+        SwivletPage.resume();
+        return;
+      }
+      var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+      // The event's time is on the clock the program reads, performance.now()'s.
+      var arrival = Math.min(event.timeStamp, performance.now());
+      SwivletPage.keys.push([event.code, event.key, modifiers, arrival]);
+      SwivletPage.resume();
+    },
+
+    // A box closes when its closing key comes up, not when it goes down.
+    onKeyUp: function(event) {
+      if (SwivletPage.ended || !SwivletPage.boxOpen) return;
+      SwivletPage.boxInput.push([5, event.code, 0, 0]);
+      SwivletPage.resume();
+    },
+
+    resume: function() {
+      var wake = SwivletPage.wake;
+      if (!wake) return;
+      SwivletPage.wake = null;
+      clearTimeout(SwivletPage.timer);
+      wake();
+    },
+
+    // Copies 0xAARRGGBB pixels from the program's memory onto a canvas, opaque.
+    paint: function(canvas, pixels, width, height, pitch) {
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
+      var context = canvas.getContext('2d', {alpha: false});
+      var image = context.createImageData(width, height);
+      var to = image.data;
+      var words = pitch >> 2;
+      var from = HEAPU32;
+      var base = pixels >> 2;
+      for (var y = 0, at = 0; y < height; ++y) {
+        var row = base + y * words;
+        for (var x = 0; x < width; ++x, at += 4) {
+          var value = from[row + x];
+          to[at] = (value >>> 16) & 255;
+          to[at + 1] = (value >>> 8) & 255;
+          to[at + 2] = value & 255;
+          to[at + 3] = 255;
+        }
+      }
+      context.putImageData(image, 0, 0);
+    },
+
+    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio.
+    fit: function(canvas, width, height) {
+      var ratio = window.devicePixelRatio || 1;
+      canvas.style.width = (width / ratio) + 'px';
+      canvas.style.height = (height / ratio) + 'px';
+    },
+  },
+
+  // The window's scale: the page's device-pixel ratio rounded, at least 1.
+  swivlet_page_scale__deps: ['$SwivletPage'],
+  swivlet_page_scale: function() {
+    return Math.max(1, Math.round(window.devicePixelRatio || 1));
+  },
+
+  swivlet_page_open__deps: ['$SwivletPage'],
+  swivlet_page_open: function(width, height) {
+    var canvas = SwivletPage.element('screen');
+    canvas.width = width;
+    canvas.height = height;
+    SwivletPage.fit(canvas, width, height);
+    canvas.hidden = false;
+    canvas.focus();
+    // The form has loaded and its timers count from now.
+    if (window.performance && performance.mark) performance.mark('swivlet-open');
+    window.addEventListener('keydown', SwivletPage.onKeyDown, true);
+    window.addEventListener('keyup', SwivletPage.onKeyUp, true);
+  },
+
+  swivlet_present__deps: ['$SwivletPage'],
+  swivlet_present: function(pixels, width, height, pitch) {
+    SwivletPage.paint(SwivletPage.element('screen'), pixels, width, height, pitch);
+    if (SwivletPage.frames++ === 0 && window.performance && performance.mark) {
+      performance.mark('swivlet-first-frame');
+    }
+  },
+
+  swivlet_keys_waiting__deps: ['$SwivletPage'],
+  swivlet_keys_waiting: function() {
+    return SwivletPage.keys.length;
+  },
+
+  // Takes the oldest key-down: its code and key as UTF-8 into the buffers and its arrival
+  // time (ms) into the double at `arrival`; returns its modifiers, or -1 when there is none.
+  swivlet_take_key__deps: ['$SwivletPage'],
+  swivlet_take_key: function(code, codeSize, key, keySize, arrival) {
+    var next = SwivletPage.keys.shift();
+    if (!next) return -1;
+    stringToUTF8(next[0], code, codeSize);
+    stringToUTF8(next[1], key, keySize);
+    HEAPF64[arrival >> 3] = next[3];
+    return next[2];
+  },
+
+  swivlet_drop_keys__deps: ['$SwivletPage'],
+  swivlet_drop_keys: function() {
+    SwivletPage.keys.length = 0;
+  },
+
+  // Suspends the program until a key arrives or `timeout` ms have passed (-1: no limit).
+  swivlet_wait__deps: ['$SwivletPage'],
+  swivlet_wait: function(timeout) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      SwivletPage.wake = wakeUp;
+      if (timeout >= 0) SwivletPage.timer = setTimeout(SwivletPage.resume, timeout);
+    });
+  },
+
+  // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in
+  // those pixels. The box's keys and pointer go to swivlet_box_next until it closes.
+  swivlet_box_open__deps: ['$SwivletPage'],
+  swivlet_box_open: function(pixels, width, height, pitch, okLeft, okTop, okWidth, okHeight,
+                             text) {
+    var layer = SwivletPage.element('box');
+    var canvas = SwivletPage.element('box-pixels');
+    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.fit(canvas, width, height);
+    canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
+    SwivletPage.element('box-text').textContent = UTF8ToString(text);
+    SwivletPage.boxInput = [];
+    // The pointer's place in the box's own pixels.
+    var place = function(event) {
+      var shown = canvas.getBoundingClientRect();
+      return [Math.floor((event.clientX - shown.left) * width / shown.width),
+              Math.floor((event.clientY - shown.top) * height / shown.height)];
+    };
+    var held = false;
+    var input = function(kind, event) {
+      var at = place(event);
+      SwivletPage.boxInput.push([kind, '', at[0], at[1]]);
+      SwivletPage.resume();
+    };
+    SwivletPage.boxListeners = {
+      pointerdown: function(event) {
+        if (event.button !== 0) return;
+        held = true;
+        canvas.setPointerCapture(event.pointerId);
+        input(2, event);
+      },
+      pointermove: function(event) { if (held) input(3, event); },
+      pointerup: function(event) {
+        if (event.button !== 0 || !held) return;
+        held = false;
+        input(4, event);
+      },
+    };
+    for (var name in SwivletPage.boxListeners) {
+      canvas.addEventListener(name, SwivletPage.boxListeners[name]);
+    }
+    SwivletPage.boxOpen = true;
+    layer.hidden = false;
+    layer.focus();
+  },
+
+  swivlet_box_paint__deps: ['$SwivletPage'],
+  swivlet_box_paint: function(pixels, width, height, pitch) {
+    SwivletPage.paint(SwivletPage.element('box-pixels'), pixels, width, height, pitch);
+  },
+
+  // Suspends the program until the box gets a key or the pointer's button does something;
+  // returns 1 and 5 for a key going down and coming up (its code as UTF-8 into the buffer),
+  // 2, 3, 4 for the button pressed, moved while held and released (the place, in the box's
+  // pixels, into place[0], place[1]).
+  swivlet_box_next__deps: ['$SwivletPage'],
+  swivlet_box_next: function(code, codeSize, place) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var deliver = function() {
+        var next = SwivletPage.boxInput.shift();
+        stringToUTF8(next[1], code, codeSize);
+        HEAP32[place >> 2] = next[2];
+        HEAP32[(place >> 2) + 1] = next[3];
+        wakeUp(next[0]);
+      };
+      if (SwivletPage.boxInput.length > 0) {
+        setTimeout(deliver, 0);  // a suspension resumes later, never inside itself
+      } else {
+        SwivletPage.wake = deliver;
+      }
+    });
+  },
+
+  swivlet_box_close__deps: ['$SwivletPage'],
+  swivlet_box_close: function() {
+    var canvas = SwivletPage.element('box-pixels');
+    for (var name in SwivletPage.boxListeners) {
+      canvas.removeEventListener(name, SwivletPage.boxListeners[name]);
+    }
+    SwivletPage.boxOpen = false;
+    SwivletPage.boxInput = [];
+    SwivletPage.element('box').hidden = true;
+    SwivletPage.element('screen').focus();
+  },
+
+  // The beep: an 880 Hz tone of 0.15 s with soft edges. Where the page may not play sound
+  // (no Web Audio, or not allowed yet) it stays silent.
+  swivlet_beep__deps: ['$SwivletPage'],
+  swivlet_beep: function() {
+    try {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      var audio = SwivletPage.audio || (SwivletPage.audio = new Context());
+      if (audio.state === 'suspended') {
+        var resumed = audio.resume();
+        if (resumed && resumed.catch) resumed.catch(function() {});
+      }
+      var start = audio.currentTime;
+      var tone = audio.createOscillator();
+      var level = audio.createGain();
+      tone.type = 'sine';
+      tone.frequency.value = 880;
+      level.gain.setValueAtTime(0, start);
+      level.gain.linearRampToValueAtTime(0.3, start + 0.005);
+      level.gain.setValueAtTime(0.3, start + 0.145);
+      level.gain.linearRampToValueAtTime(0, start + 0.15);
+      tone.connect(level);
+      level.connect(audio.destination);
+      // An idle audio context keeps a thread busy: let it rest once the tone is over.
+      tone.onended = function() {
+        var suspended = audio.suspend();
+        if (suspended && suspended.catch) suspended.catch(function() {});
+      };
+      tone.start(start);
+      tone.stop(start + 0.15);
+    } catch (error) {
+      // No sound is no error.
+    }
+  },
+
+  // The program has ended: the page says so and offers a new game.
+  swivlet_page_end__deps: ['$SwivletPage'],
+  swivlet_page_end: function(status, text) {
+    SwivletPage.ended = true;
+    window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
+    window.removeEventListener('keyup', SwivletPage.onKeyUp, true);
+    SwivletPage.element('screen').hidden = true;
+    var ended = SwivletPage.element('ended');
+    var why = UTF8ToString(text);
+    SwivletPage.element('ended-why').textContent = why;
+    ended.dataset.status = status;
+    ended.hidden = false;
+    SwivletPage.element('again').focus();
+  },
+});

@@ -1,0 +1,45 @@
+"""A tab in the background: the browser freezes it, then wakes it about once a second. The
+game's ticks come late but none is lost, so the score a solve shows is what the time since
+the start makes it, as in a tab in front."""
+
+import re
+import sys
+import time
+import unittest
+
+from devtools import type_keys
+from solver import shortest_solution
+from support import start_board
+from web_support import WebTestCase
+
+FROZEN_S = 3
+
+
+class Background(WebTestCase):
+    def test_the_score_runs_down_with_the_clock_while_the_tab_is_frozen_and_throttled(self):
+        solution = shortest_solution(start_board())
+        page = self.open_game()
+        # The page marks when the form has loaded, and its timers start counting.
+        start = page.wait_for("performance.getEntriesByName('swivlet-open')[0]?.startTime",
+                              10, "the form did not load")
+        page.send("Page.setWebLifecycleState", state="frozen")
+        time.sleep(FROZEN_S)
+        # Back from frozen the tab counts as hidden: its timers wake about once a second.
+        page.send("Page.setWebLifecycleState", state="active")
+        self.assertEqual(page.evaluate("document.visibilityState"), "hidden")
+        time.sleep(1.5)
+        type_keys(page, solution)
+        score = self.wait_for_box(page, "score box")
+        points = int(re.fullmatch(r"You got (-?\d+) points!", score).group(1))
+        last_key = page.evaluate("swivletTest.keys.at(-1)[2]")
+        # 2 points every 10 ms from the start until the end timer's tick, which comes 10 ms
+        # after the tick of the solved check (every 10 ms) that finds the last key's turn:
+        # two ticks after the key, give or take one. Had the ticks of the frozen spell and of
+        # the slow wakeups been merged, hundreds of points more would be left.
+        expected = 5000 - 2 * int((last_key - start) / 10) - 4
+        self.assertAlmostEqual(points, expected, delta=4,
+                               msg=f"{score} after {last_key - start:.0f} ms")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])

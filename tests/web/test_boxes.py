@@ -1,0 +1,148 @@
+"""Message boxes, the beep and the end in the page: a shortest solution typed with real key
+events beeps through Web Audio, shows the score box and then the end box, and ends the game;
+Escape shows the farewell box; keys typed while a box is open do not reach the game."""
+
+import re
+import sys
+import time
+import unittest
+
+from devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
+from solver import shortest_solution
+from support import rendering, start_board
+from web_support import CANVAS_SHOWN, WebTestCase, box_rendering
+
+CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
+END_TEXT = f"Thanks for playing Swivlet! v.0.7 {CREDITS} This game is under construction!"
+FAREWELL_TEXT = f"Thanks for playing Swivlet v.0.7! {CREDITS}"
+# Keys that would show on the board at once if the game took them.
+LIVE_KEYS = [F5, F5, SKIN3, F1, DOWN, CLOCKWISE]
+
+
+class Boxes(WebTestCase):
+    def test_a_solved_board_beeps_shows_the_score_box_then_the_end_box_then_ends(self):
+        solution = shortest_solution(start_board())
+        # The solved check starts a second after the start; the last key comes later.
+        solved_look = rendering(solution[:-1] + [(solution[-1], 1100)])
+        page = self.open_game()
+        type_keys(page, solution)
+        score = self.wait_for_box(page, "score box")
+        self.assertRegex(score, r"^You got -?\d+ points!$")
+        points = int(re.search(r"-?\d+", score).group())
+        self.assertTrue(points <= 5000 and points % 2 == 0, score)
+        tones = page.evaluate("swivletTest.tones")
+        self.assertEqual(len(tones), 1, f"one tone, not {tones}")
+        self.assertEqual((tones[0]["frequency"], tones[0]["type"]), (880, "sine"))
+        self.assertAlmostEqual(tones[0]["stop"] - tones[0]["start"], 0.15, places=6)
+        self.assert_canvas_becomes(page, solved_look, "the solved board under the score box")
+
+        type_keys(page, LIVE_KEYS)
+        self.assert_canvas_stays(page, solved_look, "keys typed while the score box is open")
+        self.assertEqual(self.box_text(page), score, "keys typed at the score box")
+        self.assertIsNone(self.ended(page))
+
+        page.key(*RETURN)
+        self.assertEqual(self.wait_for_box(page, "end box", other_than=score), END_TEXT)
+        self.assert_canvas_becomes(page, box_rendering(tuple(solution[:-1]) +
+                                                       ((solution[-1], 1100),), 2),
+                                   "the end box", element="box-pixels")
+        self.assert_canvas_stays(page, solved_look, "after the score box closed")
+        page.key(*SPACE)
+        page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
+        self.assertEqual(self.ended(page), 0)
+        self.assertIsNone(self.box_text(page))
+        self.assertEqual(len(page.evaluate("swivletTest.tones")), 1)
+
+    def test_a_page_that_may_not_play_sound_solves_without_a_beep_and_without_an_error(self):
+        solution = shortest_solution(start_board())
+        page = self.open_game(before="window.AudioContext = function () {"
+                                     " throw new DOMException('no sound', 'NotAllowedError'); };")
+        type_keys(page, solution)
+        score = self.wait_for_box(page, "score box")
+        self.assertRegex(score, r"^You got -?\d+ points!$")
+        page.key(*RETURN)
+        self.assertEqual(self.wait_for_box(page, "end box", other_than=score), END_TEXT)
+        page.key(*RETURN)
+        page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
+        self.assertEqual(self.ended(page), 0)
+        errors = [event for event in page.events if event["method"] == "Runtime.exceptionThrown"
+                  or (event["method"] == "Runtime.consoleAPICalled"
+                      and event["params"]["type"] == "error")]
+        self.assertEqual(errors, [])
+
+    def test_escape_shows_the_farewell_box_which_keys_and_clicks_beside_ok_leave_open(self):
+        page = self.open_game()
+        start = rendering()
+        self.assert_canvas_becomes(page, start, "the start board")
+        type_keys(page, [ESCAPE])
+        self.assertEqual(self.wait_for_box(page, "farewell box"), FAREWELL_TEXT)
+        farewell = box_rendering((ESCAPE,), 1)
+        self.assert_canvas_becomes(page, farewell, "the farewell box", element="box-pixels")
+        type_keys(page, LIVE_KEYS)
+        self.click_box(page, beside_ok=True)
+        # The button pressed on OK looks pushed in; let go off it, the box stays open.
+        x, y = self.ok_middle(page)
+        page.send("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left",
+                  clickCount=1)
+        deadline = time.monotonic() + 5
+        while page.canvas("box-pixels") == farewell:
+            self.assertLess(time.monotonic(), deadline, "OK does not look pushed in")
+            time.sleep(0.05)
+        for kind in ("mouseMoved", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent", type=kind, x=x, y=y + 60, button="left",
+                      clickCount=1)
+        self.assert_canvas_becomes(page, farewell, "the box after the button went off OK",
+                                   element="box-pixels")
+        self.assert_canvas_stays(page, start, "keys typed while the farewell box is open")
+        self.assertEqual(self.box_text(page), FAREWELL_TEXT)
+        self.assertIsNone(self.ended(page))
+        # The box closes when Return comes up, not when it goes down.
+        page.key(*RETURN, kinds=("rawKeyDown",))
+        self.assert_canvas_stays(page, start, "Return held down at the farewell box")
+        self.assertEqual(self.box_text(page), FAREWELL_TEXT, "Return closed the box going down")
+        page.key(*RETURN, kinds=("keyUp",))
+        page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
+        self.assertEqual(self.ended(page), 0)
+        self.assertEqual(page.evaluate("swivletTest.tones"), [])
+        self.assertEqual(page.evaluate("[document.getElementById('ended-why').textContent,"
+                                       " document.getElementById('again').textContent]"),
+                         ["The game has ended.", "Play again"])
+        # Play again: the page loads anew with a new game.
+        page.evaluate("document.getElementById('again').click()")
+        page.wait_for("performance.getEntriesByType('navigation')[0].type === 'reload' && "
+                      f"{CANVAS_SHOWN}", 10, "no new game after Play again")
+        self.assert_canvas_becomes(page, start, "the start board of the new game")
+
+    def test_escape_space_and_a_click_on_ok_close_a_box_too(self):
+        for closer in ("Escape", "Space", "click"):
+            with self.subTest(closer=closer):
+                page = self.open_game()
+                type_keys(page, [ESCAPE])
+                self.wait_for_box(page, "farewell box")
+                if closer == "click":
+                    self.click_box(page, beside_ok=False)
+                else:
+                    page.key(*{"Escape": KEYS[ESCAPE], "Space": SPACE}[closer])
+                page.wait_for("!document.getElementById('ended').hidden", 5,
+                              f"{closer} did not close the box")
+                self.assertEqual(self.ended(page), 0)
+
+    def ok_middle(self, page, beside=False):
+        """The middle of the open box's OK button on the page, or a point just left of it."""
+        left, top, css, ok_left, ok_top, ok_width, ok_height = page.evaluate("""(() => {
+            const canvas = document.getElementById('box-pixels');
+            const place = canvas.getBoundingClientRect();
+            const [left, top, width, height] = canvas.dataset.ok.split(',').map(Number);
+            return [place.left, place.top, place.width / canvas.width, left, top, width,
+                    height];
+        })()""")
+        x = ok_left - 2 if beside else ok_left + ok_width / 2
+        return left + x * css, top + (ok_top + ok_height / 2) * css
+
+    def click_box(self, page, beside_ok):
+        """Clicks the open box in the middle of its OK button, or just left of it."""
+        page.click(*self.ok_middle(page, beside_ok))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])

@@ -1,0 +1,66 @@
+"""Keys typed into the page through the DevTools protocol, as a keyboard sends them: the
+game takes its keys by physical key and shows what the headless game shows after the same
+keys; the keypad does nothing with Num Lock off, nor do keys the game has no use for."""
+
+import sys
+import unittest
+
+from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F1, F5, KEYS, LEFT, NUM_LOCK_OFF,
+                      RIGHT, SKIN1, SKIN2, SKIN3, SKIN4, UP, type_keys)
+from support import rendering
+from web_support import WebTestCase
+
+MOVES_AND_TURNS = [CLOCKWISE, DOWN, COUNTERCLOCKWISE, RIGHT, CLOCKWISE, UP, CLOCKWISE, LEFT,
+                   DOWN, COUNTERCLOCKWISE]
+
+# Keys the game has no use for, as the browser reports them: (code, key, virtual key,
+# location, modifiers).
+UNUSED = [("Digit5", "5", 53, 0, 0), ("Digit0", "0", 48, 0, 0), ("KeyA", "a", 65, 0, 0),
+          ("Numpad9", "9", 105, 3, 0), ("Numpad1", "1", 97, 3, 0), ("ArrowDown", "ArrowDown",
+                                                                      40, 0, 0),
+          ("ArrowRight", "ArrowRight", 39, 0, 0), ("F2", "F2", 113, 0, 0),
+          ("Enter", "Enter", 13, 0, 0), ("Space", " ", 32, 0, 0)]
+SHIFT = 8  # the DevTools protocol's modifier bit for Shift
+
+
+class Keys(WebTestCase):
+    def test_moves_and_turns_leave_the_board_the_headless_game_shows_after_them(self):
+        page = self.open_game()
+        type_keys(page, MOVES_AND_TURNS)
+        self.assert_canvas_becomes(page, rendering(MOVES_AND_TURNS), "after moves and turns")
+
+    def test_the_keypad_with_num_lock_off_and_unused_keys_do_nothing(self):
+        page = self.open_game()
+        type_keys(page, MOVES_AND_TURNS, NUM_LOCK_OFF)
+        for key in UNUSED:
+            page.key(*key)
+        # The page still takes the game's keys, and the keys before did nothing: the board is
+        # what one turn alone makes of the start board.
+        type_keys(page, [CLOCKWISE])
+        self.assert_canvas_becomes(page, rendering([CLOCKWISE]),
+                                   "one turn after keys the game does not take")
+
+    def test_keys_1_to_4_switch_the_pictures_with_or_without_shift(self):
+        page = self.open_game()
+        for skin in (SKIN2, SKIN3, SKIN4, SKIN1, SKIN3):
+            type_keys(page, [skin])
+            self.assert_canvas_becomes(page, rendering([skin]), f"picture {skin - 48}")
+        code, _, virtual_key, location = KEYS[SKIN2]
+        page.key(code, "@", virtual_key, location, SHIFT)  # Shift+2 on a US layout
+        self.assert_canvas_becomes(page, rendering([SKIN2]), "picture 2 with Shift held")
+
+    def test_f5_steps_the_colour_and_f1_scrambles_without_the_browser_acting_on_them(self):
+        page = self.open_game()
+        presses = []
+        for key in (F5, F5, F5, F1):
+            type_keys(page, [key])
+            presses.append(key)
+            self.assert_canvas_becomes(page, rendering(presses), f"after {presses}")
+        prevented = page.evaluate("swivletTest.keys.filter(k => k[0] === 'F1' || k[0] === 'F5')"
+                                  ".map(k => k[1])")
+        self.assertEqual(prevented, [True] * 4, "F1 and F5 kept the browser's own actions")
+        self.assertEqual(page.evaluate("performance.getEntriesByType('navigation').length"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])

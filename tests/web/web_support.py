@@ -1,0 +1,115 @@
+"""Browser test support: a test case with the site on a local server and a headless Chromium,
+a fresh tab per test, and checks of the canvas against the game's headless rendering."""
+
+import functools
+import json
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from devtools import Browser, Site
+from support import RENDER_WINDOW, describe_difference
+from xsession import read_ppm
+
+# Runs in the page before its own scripts: notes every tone started (the Web Audio call the
+# beep makes) and, for every key-down, whether the page kept the browser's own action from
+# happening. The listener is the window's last, after the page's own.
+HOOKS = """
+window.swivletTest = {tones: [], keys: []};
+(() => {
+  const start = OscillatorNode.prototype.start;
+  const stop = OscillatorNode.prototype.stop;
+  OscillatorNode.prototype.start = function (when) {
+    this.swivletTone = {frequency: this.frequency.value, type: this.type,
+                        start: when === undefined ? this.context.currentTime : when,
+                        stop: null};
+    swivletTest.tones.push(this.swivletTone);
+    return start.apply(this, arguments);
+  };
+  OscillatorNode.prototype.stop = function (when) {
+    if (this.swivletTone) this.swivletTone.stop = when;
+    return stop.apply(this, arguments);
+  };
+  window.addEventListener('keydown', (event) => {
+    swivletTest.keys.push([event.code, event.defaultPrevented, event.timeStamp]);
+  });
+})();
+"""
+
+BOX_OPEN = "!document.getElementById('box').hidden"
+CANVAS_SHOWN = "!document.getElementById('screen').hidden"
+
+
+@functools.lru_cache(maxsize=None)
+def box_rendering(keys, box, scale=1):
+    """The `box`-th message box (1 is the first) the headless game shows after `keys`, drawn
+    with its own title line and frame, as rows of 0xRRGGBB."""
+    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "box.ppm")
+        subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale), "--box", str(box),
+                        "--titled"] + arguments, check=True, capture_output=True, timeout=30)
+        return read_ppm(path)
+
+
+class WebTestCase(unittest.TestCase):
+    """Each test class has one Chromium (at `scale`, the device-pixel ratio); each test a
+    fresh tab with the game loaded."""
+
+    scale = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+        cls.addClassCleanup(cls.site.stop)
+        cls.browser = Browser(scale=cls.scale)
+        cls.addClassCleanup(cls.browser.stop)
+
+    def open_game(self, before=""):
+        """A new tab with the game loaded; `before` runs in the page before its scripts."""
+        page = self.browser.new_page()
+        self.addCleanup(page.close)
+        page.before_load(HOOKS + before)
+        page.open(self.site.url)
+        page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear on the page")
+        return page
+
+    def box_text(self, page):
+        """The open box's text, or None when no box is open."""
+        return page.evaluate(f"{BOX_OPEN} ? document.getElementById('box-text').textContent "
+                             ": null")
+
+    def wait_for_box(self, page, what, other_than=None):
+        """Waits for an open box whose text is not `other_than`; returns its text."""
+        return page.wait_for(f"{BOX_OPEN} && document.getElementById('box-text').textContent "
+                             f"!== {json.dumps(other_than)} && "
+                             "document.getElementById('box-text').textContent",
+                             10, f"no {what} appeared")
+
+    def ended(self, page):
+        """The exit status the page shows the game ended with, or None while it runs."""
+        status = page.evaluate("(() => { const ended = document.getElementById('ended');"
+                               " return ended.hidden ? null : ended.dataset.status; })()")
+        return None if status is None else int(status)
+
+    def assert_canvas_becomes(self, page, expected, what, timeout=5, element="screen"):
+        deadline = time.monotonic() + timeout
+        while True:
+            actual = page.canvas(element)
+            if actual == expected:
+                return
+            if time.monotonic() >= deadline:
+                self.fail(f"{what}: {describe_difference(actual, expected)}")
+            time.sleep(0.05)
+
+    def assert_canvas_stays(self, page, expected, what, seconds=0.5):
+        deadline = time.monotonic() + seconds
+        while True:
+            actual = page.canvas()
+            if actual != expected:
+                self.fail(f"{what}: {describe_difference(actual, expected)}")
+            if time.monotonic() >= deadline:
+                return
+            time.sleep(0.05)
