@@ -9,12 +9,12 @@
 #   SWIVLET_DEB             lay the documentation out as a Debian package wants it (copyright,
 #                           changelog.Debian.gz, lintian override); packaging/build-deb sets it
 #   SWIVLET_HARDENING       compile and link the game hardened (on by default)
+# and the identity settings of cmake/Identity.cmake (contact, homepage, screenshot, app id),
+# which the files made here from the templates in packaging/ take.
 
 include(GNUInstallDirs)
 
-set(SWIVLET_APP_ID org.example.swivlet)
-set(SWIVLET_CONTACT "The Swivlet developers <swivlet@example.org>")
-set(SWIVLET_HOMEPAGE "https://swivlet.example.org/")
+set(swivlet_maintainer "The Swivlet developers <${SWIVLET_CONTACT}>")
 
 option(SWIVLET_DEB "Lay the installation out for the Debian package" OFF)
 if(SWIVLET_DEB)
@@ -65,6 +65,22 @@ if(SWIVLET_HARDENING)
   target_link_options(swivlet PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
 endif()
 
+# --- The files that name the game's identity, made from their templates --------------------
+# In roff a hyphen is written \- where it must stay a hyphen-minus, as in addresses.
+string(REPLACE "-" "\\-" SWIVLET_CONTACT_ROFF "${SWIVLET_CONTACT}")
+string(REPLACE "-" "\\-" SWIVLET_HOMEPAGE_ROFF "${SWIVLET_HOMEPAGE}")
+set(swivlet_made ${PROJECT_BINARY_DIR}/packaging)
+configure_file(packaging/swivlet.metainfo.xml.in ${swivlet_made}/${SWIVLET_APP_ID}.metainfo.xml
+               @ONLY)
+configure_file(packaging/swivlet.6.in ${swivlet_made}/swivlet.6 @ONLY)
+configure_file(packaging/README.in ${swivlet_made}/README @ONLY)
+configure_file(packaging/debian/changelog.in ${swivlet_made}/debian/changelog @ONLY)
+configure_file(packaging/debian/copyright.in ${swivlet_made}/debian/copyright @ONLY)
+# The desktop entry's Exec is only known at install time: the template keeps @SWIVLET_EXEC@.
+set(SWIVLET_EXEC "@SWIVLET_EXEC@")
+configure_file(packaging/swivlet.desktop.in ${swivlet_made}/swivlet.desktop.in @ONLY)
+unset(SWIVLET_EXEC)
+
 # --- Installation ---------------------------------------------------------------------------
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -73,7 +89,7 @@ install(TARGETS swivlet RUNTIME DESTINATION ${SWIVLET_INSTALL_BINDIR})
 
 # The desktop entry, its Exec made at install time from the prefix then in force.
 install(CODE "
-  set(SWIVLET_DESKTOP_IN \"${PROJECT_SOURCE_DIR}/packaging/${SWIVLET_APP_ID}.desktop.in\")
+  set(SWIVLET_DESKTOP_IN \"${swivlet_made}/swivlet.desktop.in\")
   set(SWIVLET_DESKTOP_NAME \"${SWIVLET_APP_ID}.desktop\")
   set(SWIVLET_BINDIR \"${SWIVLET_INSTALL_BINDIR}\")
   set(SWIVLET_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
@@ -85,8 +101,12 @@ foreach(size 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${SWIVLET_APP_ID}.png)
 endforeach()
+install(FILES assets/icons/swivlet.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${SWIVLET_APP_ID}.svg)
 
-install(FILES packaging/${SWIVLET_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${swivlet_made}/${SWIVLET_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Compressed files, made deterministic (gzip -9n: no name, no time stamp).
 set(swivlet_gzipped "")
@@ -94,29 +114,29 @@ function(swivlet_gzip source output)
   set(out ${PROJECT_BINARY_DIR}/packaging/${output})
   add_custom_command(OUTPUT ${out}
     COMMAND sh -c "gzip -9n <\"$1\" >\"$2.tmp\" && mv \"$2.tmp\" \"$2\"" sh
-            ${PROJECT_SOURCE_DIR}/${source} ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+            ${source} ${out}
+    DEPENDS ${source}
     COMMENT "Compressing ${source}"
     VERBATIM)
   set(swivlet_gzipped ${swivlet_gzipped} ${out} PARENT_SCOPE)
 endfunction()
 
-swivlet_gzip(packaging/swivlet.6 swivlet.6.gz)
+swivlet_gzip(${swivlet_made}/swivlet.6 swivlet.6.gz)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/swivlet.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 if(SWIVLET_DEB)
   # Debian's documentation: the machine-readable copyright instead of LICENSE, the upstream
   # and the Debian changelogs compressed, and the override of the one tag a first upload has.
-  swivlet_gzip(CHANGELOG.md changelog.gz)
-  swivlet_gzip(packaging/debian/changelog changelog.Debian.gz)
-  install(FILES packaging/debian/copyright README.md
+  swivlet_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog.gz)
+  swivlet_gzip(${swivlet_made}/debian/changelog changelog.Debian.gz)
+  install(FILES ${swivlet_made}/debian/copyright ${swivlet_made}/README
                 ${PROJECT_BINARY_DIR}/packaging/changelog.gz
                 ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES packaging/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME swivlet)
 else()
-  install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE ${swivlet_made}/README CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 add_custom_target(swivlet_packaging_files ALL DEPENDS ${swivlet_gzipped})
@@ -129,17 +149,18 @@ endif()
 
 # --- The Debian package ---------------------------------------------------------------------
 # The Debian revision comes from the newest entry of packaging/debian/changelog.
-file(STRINGS packaging/debian/changelog swivlet_deb_head LIMIT_COUNT 1)
+file(STRINGS packaging/debian/changelog.in swivlet_deb_head LIMIT_COUNT 1)
 if(swivlet_deb_head MATCHES "^swivlet \\(([^)-]+)-([^)]+)\\)")
   set(swivlet_deb_revision ${CMAKE_MATCH_2})
 else()
-  message(FATAL_ERROR "packaging/debian/changelog does not start with \"swivlet (<version>-<revision>)\"")
+  message(FATAL_ERROR "packaging/debian/changelog.in does not start with "
+                      "\"swivlet (<version>-<revision>)\"")
 endif()
 
 set(CPACK_PACKAGE_NAME swivlet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Swivlet developers")
-set(CPACK_PACKAGE_CONTACT "${SWIVLET_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${swivlet_maintainer}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${SWIVLET_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard-only puzzle of turning quadrants of digits")
 file(READ packaging/debian/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/identity.h"
 #include "platform/convert.h"
 
 namespace game {
@@ -71,7 +72,7 @@ constexpr Colour solved_fore_colour = platform::system_colour::button_face;
 
 constexpr Integer lowest_score = -32768;
 
-const std::string credits = "(c) 2026 The Swivlet developers, swivlet@example.org";
+const std::string credits = std::string("(c) 2026 The Swivlet developers, ") + identity::contact;
 const std::string end_message =
     "Thanks for playing Swivlet! v.0.7 " + credits + " This game is under construction!";
 const std::string farewell_message = "Thanks for playing Swivlet v.0.7! " + credits;

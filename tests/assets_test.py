@@ -6,7 +6,9 @@ import os
 import struct
 import subprocess
 import sys
+import shutil
 import tempfile
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 PIC_W, PIC_H = 177, 97
@@ -260,32 +262,62 @@ def read_png_rgba(path):
     return w, h, rows
 
 
+BLACK_PX, GREY_PX, CLEAR_PX = (0, 0, 0, 255), (192, 192, 192, 255), (0, 0, 0, 0)
+
+# The scalable icon's design on its 64-unit square: the plate, the frame round the top-left
+# block (outer edges, thickness) and the digits' boxes, 8 x 12 units each.
+PLATE, FRAME, FRAME_WIDTH = (4, 4, 60, 60), (4, 4, 44, 44), 4
+DIGIT_BOXES = [(x, y, x + 8, y + 12) for y in (9, 27, 45) for x in (11, 29, 47)]
+
+
+def designed(ux, uy):
+    """The colour the design has at a point (in units) away from the digits."""
+    left, top, right, bottom = PLATE
+    if not (left <= ux < right and top <= uy < bottom):
+        return CLEAR_PX
+    fl, ft, fr, fb = FRAME
+    in_frame = fl <= ux < fr and ft <= uy < fb
+    w = FRAME_WIDTH
+    in_hole = fl + w <= ux < fr - w and ft + w <= uy < fb - w
+    return BLACK_PX if in_frame and not in_hole else GREY_PX
+
+
 def check_pngs(assets):
-    expect = {(0, 0, 0, 255), (192, 192, 192, 255), (0, 0, 0, 0)}
-    images = {}
-    for size in ICON_SIZES:
-        path = os.path.join(assets, "icons", "swivlet-%d.png" % size)
-        w, h, rows = read_png_rgba(path)
-        need((w, h) == (size, size), "swivlet-%d.png is %dx%d" % (size, w, h))
-        colours = {px for row in rows for px in row}
-        need(colours <= expect, "swivlet-%d.png has colours %s" % (size, colours - expect))
-        for y in (0, size // 2, size - 1):
-            need(rows[y][0][3] == 0 and rows[y][size - 1][3] == 0,
-                 "swivlet-%d.png outer columns are not transparent" % size)
-            need(rows[y][size // 2][3] == 255,
-                 "swivlet-%d.png middle is not opaque" % size)
-        images[size] = rows
-    # The larger ones are whole-pixel blow-ups of the 32 px drawing (48 is
-    # drawn anew on its own grid), so the digits stay crisp.
-    small = images[32]
-    for size in (64, 128, 256):
-        k = size // 32
-        rows = images[size]
+    """The 32 px icon is two-colour pixel art; the larger ones are drawn from the SVG, with
+    the plate and the frame on whole pixels (every pixel away from the digits exactly the
+    design's colour: no blurred edge) and every digit inked."""
+    _, _, small = read_png_rgba(os.path.join(assets, "icons", "swivlet-32.png"))
+    colours = {px for row in small for px in row}
+    need(colours <= {BLACK_PX, GREY_PX, CLEAR_PX}, "swivlet-32.png has colours %s" % colours)
+    for size in ICON_SIZES[1:]:
+        name = "swivlet-%d.png" % size
+        w, h, rows = read_png_rgba(os.path.join(assets, "icons", name))
+        need((w, h) == (size, size), "%s is %dx%d" % (name, w, h))
+        unit = size / 64
         for y in range(size):
             for x in range(size):
-                if rows[y][x] != small[y // k][x // k]:
-                    raise Failed("swivlet-%d.png is not a %dx blow-up of the 32 px icon "
-                                 "at (%d,%d)" % (size, k, x, y))
+                # The pixel's square in units, and whether it touches a digit's box (with a
+                # unit's room for the round caps' smoothing).
+                x0, y0, x1, y1 = x / unit, y / unit, (x + 1) / unit, (y + 1) / unit
+                if any(x1 > bl - 1 and x0 < br + 1 and y1 > bt - 1 and y0 < bb + 1
+                       for bl, bt, br, bb in DIGIT_BOXES):
+                    continue
+                want = designed((x0 + x1) / 2, (y0 + y1) / 2)
+                need(rows[y][x] == want, "%s at (%d,%d) is %s, not %s: an edge off the pixel "
+                     "grid or off the design" % (name, x, y, rows[y][x], want))
+        for digit, (bl, bt, br, bb) in enumerate(DIGIT_BOXES, 1):
+            ink = [rows[y][x] for y in range(int(bt * unit), int(bb * unit))
+                   for x in range(int(bl * unit), int(br * unit))]
+            solid = sum(1 for px in ink if px[3] == 255 and max(px[:3]) <= 32)
+            need(solid >= len(ink) // 6, "%s: digit %d has %d solid black pixels of %d"
+                 % (name, digit, solid, len(ink)))
+
+
+def check_svg(assets):
+    path = os.path.join(assets, "icons", "swivlet.svg")
+    root = ElementTree.parse(path).getroot()
+    need(root.tag == "{http://www.w3.org/2000/svg}svg", "swivlet.svg is not an SVG document")
+    need(root.get("viewBox") == "0 0 64 64", "swivlet.svg's viewBox is %s" % root.get("viewBox"))
 
 
 def check_png_matches_ico(assets):
@@ -304,9 +336,11 @@ def check_png_matches_ico(assets):
 
 def check_generator(assets):
     missing = [m for m in ("PIL", "numpy") if importlib.util.find_spec(m) is None]
+    if shutil.which("rsvg-convert") is None:
+        missing.append("rsvg-convert")
     if missing:
-        print("SKIP generator reproduces the files: %s not importable "
-              "(install python3-pil python3-numpy)" % " and ".join(missing))
+        print("SKIP generator reproduces the files: %s missing "
+              "(install python3-pil python3-numpy librsvg2-bin)" % " and ".join(missing))
         return False
     tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                         "tools", "make_assets.py")
@@ -353,6 +387,7 @@ def main():
         run("picture%d.gif" % n, check_picture,
             os.path.join(assets, "picture%d.gif" % n), n in (1, 2))
     run("swivlet.ico", check_icon, os.path.join(assets, "swivlet.ico"))
+    run("icons/swivlet.svg", check_svg, assets)
     run("icons/swivlet-*.png", check_pngs, assets)
     run("swivlet-32.png matches swivlet.ico", check_png_matches_ico, assets)
     run("generator reproduces the files", check_generator, assets)

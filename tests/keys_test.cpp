@@ -62,31 +62,91 @@ TEST(KeyDispatch, EveryRepeatedKeyDownActsAgain) {
   EXPECT_EQ(testing_support::cells(form), (testing_support::Board{2, 5, 3, 1, 4, 6, 7, 8, 9}));
 }
 
+// The keypad: each key's digit code and its navigation code.
+struct KeypadCase {
+  SDL_Scancode scancode;
+  platform::Integer digit;
+  platform::Integer navigation;
+};
+constexpr KeypadCase keypad[] = {
+    {SDL_SCANCODE_KP_0, 96, 45},  {SDL_SCANCODE_KP_1, 97, 35},       {SDL_SCANCODE_KP_2, 98, 40},
+    {SDL_SCANCODE_KP_3, 99, 34},  {SDL_SCANCODE_KP_4, 100, 37},      {SDL_SCANCODE_KP_5, 101, 12},
+    {SDL_SCANCODE_KP_6, 102, 39}, {SDL_SCANCODE_KP_7, 103, 36},      {SDL_SCANCODE_KP_8, 104, 38},
+    {SDL_SCANCODE_KP_9, 105, 33}, {SDL_SCANCODE_KP_PERIOD, 110, 46},
+};
+
+// Which modifier states make the keypad type digits: Num Lock on and Shift up, whatever else
+// is held. Shift with Num Lock on gives the navigation key, as X's keypad rule has it.
+struct ModifierCase {
+  Uint16 modifiers;
+  bool digits;
+};
+constexpr ModifierCase keypad_modifiers[] = {
+    {KMOD_NONE, false},
+    {KMOD_NUM, true},
+    {KMOD_NUM | KMOD_LSHIFT, false},
+    {KMOD_NUM | KMOD_RSHIFT, false},
+    {KMOD_NUM | KMOD_LSHIFT | KMOD_RSHIFT, false},
+    {KMOD_LSHIFT, false},
+    {KMOD_NUM | KMOD_LCTRL, true},
+    {KMOD_NUM | KMOD_RALT, true},
+    {KMOD_NUM | KMOD_CAPS, true},
+    {KMOD_NUM | KMOD_LCTRL | KMOD_LALT, true},
+    {KMOD_NUM | KMOD_LSHIFT | KMOD_LCTRL | KMOD_LALT, false},
+    {KMOD_LCTRL | KMOD_CAPS, false},
+};
+
+TEST(VirtualKeys, TheKeypadTypesDigitsOnlyWithNumLockOnAndShiftUp) {
+  for (const ModifierCase& state : keypad_modifiers) {
+    for (const KeypadCase& key : keypad) {
+      EXPECT_EQ(platform::virtual_key(key.scancode, state.modifiers),
+                state.digits ? key.digit : key.navigation)
+          << SDL_GetScancodeName(key.scancode) << " with modifiers 0x" << std::hex
+          << state.modifiers;
+    }
+  }
+}
+
+// Keys off the keypad map by scancode, and no modifier changes their code.
 struct KeyCase {
   SDL_Scancode scancode;
-  bool num_lock;
   platform::Integer code;
 };
 
-TEST(VirtualKeys, KeysMapByScancodeAndTheKeypadFollowsNumLock) {
+TEST(VirtualKeys, OtherKeysMapByScancodeWhateverTheModifiers) {
   const KeyCase cases[] = {
-      {SDL_SCANCODE_KP_2, true, 98},    {SDL_SCANCODE_KP_2, false, 40},
-      {SDL_SCANCODE_KP_4, true, 100},   {SDL_SCANCODE_KP_4, false, 37},
-      {SDL_SCANCODE_KP_5, true, 101},   {SDL_SCANCODE_KP_5, false, 12},
-      {SDL_SCANCODE_KP_6, true, 102},   {SDL_SCANCODE_KP_6, false, 39},
-      {SDL_SCANCODE_KP_7, true, 103},   {SDL_SCANCODE_KP_7, false, 36},
-      {SDL_SCANCODE_KP_8, true, 104},   {SDL_SCANCODE_KP_8, false, 38},
-      {SDL_SCANCODE_KP_0, true, 96},    {SDL_SCANCODE_KP_9, true, 105},
-      {SDL_SCANCODE_1, false, 49},      {SDL_SCANCODE_4, true, 52},
-      {SDL_SCANCODE_0, false, 48},      {SDL_SCANCODE_9, false, 57},
-      {SDL_SCANCODE_ESCAPE, false, 27}, {SDL_SCANCODE_F1, false, 112},
-      {SDL_SCANCODE_F5, true, 116},     {SDL_SCANCODE_UP, true, 38},
-      {SDL_SCANCODE_DOWN, false, 40},   {SDL_SCANCODE_A, false, 65},
+      {SDL_SCANCODE_1, 49},        {SDL_SCANCODE_4, 52},      {SDL_SCANCODE_0, 48},
+      {SDL_SCANCODE_9, 57},        {SDL_SCANCODE_ESCAPE, 27}, {SDL_SCANCODE_F1, 112},
+      {SDL_SCANCODE_F5, 116},      {SDL_SCANCODE_UP, 38},     {SDL_SCANCODE_DOWN, 40},
+      {SDL_SCANCODE_A, 65},        {SDL_SCANCODE_Z, 90},      {SDL_SCANCODE_KP_ENTER, 13},
+      {SDL_SCANCODE_KP_PLUS, 107}, {SDL_SCANCODE_F13, 0},
   };
-  for (const KeyCase& key : cases) {
-    EXPECT_EQ(platform::virtual_key(key.scancode, key.num_lock), key.code)
-        << SDL_GetScancodeName(key.scancode) << (key.num_lock ? " with" : " without")
-        << " Num Lock";
+  for (const ModifierCase& state : keypad_modifiers) {
+    for (const KeyCase& key : cases) {
+      EXPECT_EQ(platform::virtual_key(key.scancode, state.modifiers), key.code)
+          << SDL_GetScancodeName(key.scancode) << " with modifiers 0x" << std::hex
+          << state.modifiers;
+    }
+  }
+}
+
+// From the keyboard's state to the game: a keypad turn acts with Num Lock on, and Shift held
+// with it makes it a navigation key that the game ignores; Ctrl and Alt do not.
+TEST(VirtualKeys, TheGameIgnoresTheKeypadWithShiftHeldUnderNumLock) {
+  const ModifierCase cases[] = {
+      {KMOD_NUM, true},
+      {KMOD_NUM | KMOD_LSHIFT, false},
+      {KMOD_NONE, false},
+      {KMOD_NUM | KMOD_LCTRL, true},
+      {KMOD_NUM | KMOD_LALT, true},
+  };
+  for (const ModifierCase& state : cases) {
+    for (SDL_Scancode scancode : {SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_2}) {
+      const platform::Integer code = platform::virtual_key(scancode, state.modifiers);
+      const platform::Integer shift = platform::shift_state(state.modifiers);
+      EXPECT_EQ(acts(code, shift, 1), state.digits)
+          << SDL_GetScancodeName(scancode) << " with modifiers 0x" << std::hex << state.modifiers;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/identity.h"
 #include "game_fixture.h"
 #include "platform/error.h"
 
@@ -13,11 +14,12 @@ using testing_support::GameTest;
 using testing_support::set_board;
 using testing_support::solved;
 
-const std::string farewell =
-    "Thanks for playing Swivlet v.0.7! (c) 2026 The Swivlet developers, swivlet@example.org";
+// The address is the build's (SWIVLET_CONTACT, swivlet@example.org unless set).
+const std::string credits =
+    std::string("(c) 2026 The Swivlet developers, ") + game::identity::contact;
+const std::string farewell = "Thanks for playing Swivlet v.0.7! " + credits;
 const std::string end_message =
-    "Thanks for playing Swivlet! v.0.7 (c) 2026 The Swivlet developers, swivlet@example.org "
-    "This game is under construction!";
+    "Thanks for playing Swivlet! v.0.7 " + credits + " This game is under construction!";
 
 using Score = GameTest;
 
@@ -30,7 +32,7 @@ TEST_F(Score, FallsByTwoOnEveryTickOfTimer5) {
   EXPECT_EQ(form.score, -2);
 }
 
-// Departure 1: where the original game ends with an overflow error, the score stays put.
+// Departure 1: where the score's overflow would end the game with an error, it stays put.
 TEST_F(Score, StopsAtItsLowestValueAndTheGameGoesOn) {
   backend.advance(18884 * 10);
   EXPECT_EQ(form.score, -32768);

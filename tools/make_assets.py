@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 # Draws Swivlet's artwork: the four title backdrops assets/picture1-4.gif, the window icon
-# assets/swivlet.ico and the desktop icons assets/icons/swivlet-*.png.
+# assets/swivlet.ico and the desktop icons: assets/icons/swivlet.svg, and
+# assets/icons/swivlet-*.png (32 px: the window icon's own pixels; 48 to 256 px: the SVG
+# drawn by rsvg-convert, from librsvg2-bin).
 # Run: /usr/bin/python3 tools/make_assets.py [output dir]   (default: assets/ beside tools/)
 """Deterministic artwork generator for Swivlet.
 
-Needs Debian's python3 with python3-pil and python3-numpy, and the DejaVu fonts
-(fonts-dejavu-core, fonts-dejavu-extra).  Every run writes byte-identical files.
+Needs Debian's python3 with python3-pil and python3-numpy, the DejaVu fonts
+(fonts-dejavu-core, fonts-dejavu-extra) and rsvg-convert (librsvg2-bin).  Every run writes
+byte-identical files.
 """
 
 import os
 import struct
+import subprocess
 import sys
 
 try:
@@ -397,6 +401,80 @@ def icon_rgba(grid, scale=1):
 
 
 # ---------------------------------------------------------------------------
+# The scalable icon: the same board in miniature, drawn on a 64-unit square. The plate and
+# the frame lie on a grid of 4 units, so that their edges fall on whole pixels at 48, 64,
+# 128 and 256 px (3, 4, 8 and 16 px to 4 units); the digits are round-capped strokes of
+# 2.5 units, the frame 4 units thick, the same proportions at every size.
+# ---------------------------------------------------------------------------
+
+SVG_UNITS = 64
+SVG_PLATE = (4, 4, 60, 60)            # left, top, right, bottom
+SVG_FRAME = (4, 4, 44, 44)            # outer edges; the frame is SVG_FRAME_WIDTH thick
+SVG_FRAME_WIDTH = 4
+SVG_DIGIT_BOX = (8, 12)               # ink extent of a digit, width and height
+SVG_DIGIT_COLUMNS = (11, 29, 47)      # left edges of the digits' boxes
+SVG_DIGIT_ROWS = (9, 27, 45)          # top edges
+SVG_STROKE = 2.5
+SVG_SIZES = (48, 64, 128, 256)
+
+# Centre lines of the digits in their 8 x 12 boxes (the stroke stays inside the box).
+SVG_DIGITS = {
+    1: "M2.2 3.4 L4.6 1.25 V10.75 M2.1 10.75 H6.9",
+    2: "M1.5 3.6 C1.5 0.7 6.75 0.7 6.75 3.6 C6.75 6.2 1.25 8 1.25 10.75 H6.75",
+    3: "M1.4 2.3 C2.6 0.6 6.6 0.8 6.6 3.4 C6.6 5.2 5 5.9 3.7 5.9 C5.2 5.9 6.75 6.7 6.75 8.3 "
+       "C6.75 11.4 2.4 11.4 1.25 9.6",
+    4: "M5.3 10.75 V1.25 L1.25 7.9 H6.9",
+    5: "M6.5 1.25 H2.1 L1.7 5.7 C3.5 4.5 6.75 4.9 6.75 7.8 C6.75 11.2 2.6 11.3 1.3 9.6",
+    6: "M6.2 1.7 C2.4 0.5 1.25 4.2 1.25 7.6 C1.25 10 2.4 10.75 4 10.75 C5.8 10.75 6.75 9.6 "
+       "6.75 8 C6.75 6.2 5.6 5.2 4 5.2 C2.5 5.2 1.5 6.1 1.3 7",
+    7: "M1.25 1.25 H6.75 C5 4.3 3.8 7.3 3.4 10.75",
+    8: "M4 5.8 C2.3 5.8 1.6 4.8 1.6 3.5 C1.6 2.1 2.7 1.25 4 1.25 C5.3 1.25 6.4 2.1 6.4 3.5 "
+       "C6.4 4.8 5.7 5.8 4 5.8 C2.2 5.8 1.25 6.8 1.25 8.2 C1.25 9.8 2.5 10.75 4 10.75 "
+       "C5.5 10.75 6.75 9.8 6.75 8.2 C6.75 6.8 5.8 5.8 4 5.8 Z",
+    9: "M1.8 10.3 C5.6 11.5 6.75 7.8 6.75 4.4 C6.75 2 5.6 1.25 4 1.25 C2.2 1.25 1.25 2.4 "
+       "1.25 4 C1.25 5.8 2.4 6.8 4 6.8 C5.5 6.8 6.5 5.9 6.7 5",
+}
+
+
+def icon_svg():
+    """The scalable icon as SVG text."""
+    left, top, right, bottom = SVG_PLATE
+    fl, ft, fr, fb = SVG_FRAME
+    w = SVG_FRAME_WIDTH
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+        % ((SVG_UNITS,) * 4),
+        '  <title>Swivlet</title>',
+        '  <rect x="%d" y="%d" width="%d" height="%d" fill="#c0c0c0"/>'
+        % (left, top, right - left, bottom - top),
+        # The frame as one ring: the outer square and the inner one, filled even-odd.
+        '  <path fill="#000000" fill-rule="evenodd" d="M%d %dH%dV%dH%dZM%d %dH%dV%dH%dZ"/>'
+        % (fl, ft, fr, fb, fl, fl + w, ft + w, fr - w, fb - w, fl + w),
+        '  <g fill="none" stroke="#000000" stroke-width="%g" stroke-linecap="round" '
+        'stroke-linejoin="round">' % SVG_STROKE,
+    ]
+    for digit in range(1, 10):
+        x = SVG_DIGIT_COLUMNS[(digit - 1) % 3]
+        y = SVG_DIGIT_ROWS[(digit - 1) // 3]
+        lines.append('    <path transform="translate(%d %d)" d="%s"/>'
+                     % (x, y, SVG_DIGITS[digit]))
+    lines += ['  </g>', '</svg>', '']
+    return "\n".join(lines)
+
+
+def write_icon_pngs(svg_path, icons):
+    """The PNG sizes from 48 px up, drawn from the SVG."""
+    for size in SVG_SIZES:
+        out = os.path.join(icons, "swivlet-%d.png" % size)
+        try:
+            subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-f", "png",
+                            "-o", out, svg_path], check=True)
+        except (OSError, subprocess.CalledProcessError) as error:
+            sys.exit("make_assets.py: rsvg-convert (librsvg2-bin) failed: %s" % error)
+
+
+# ---------------------------------------------------------------------------
 # Painting helpers.  Everything is float RGB in 0..1 on the 4x canvas; x and y
 # are measured in final (1x) pixels so the layouts read in game pixels.
 # ---------------------------------------------------------------------------
@@ -743,9 +821,10 @@ def main(argv):
             sys.exit("make_assets.py: swivlet.ico reads back as %s" % (ico.size,))
     icons = os.path.join(out, "icons")
     icon_rgba(grid).save(os.path.join(icons, "swivlet-32.png"))
-    icon_rgba(board_icon(48)).save(os.path.join(icons, "swivlet-48.png"))
-    for scale in (2, 4, 8):
-        icon_rgba(grid, scale).save(os.path.join(icons, "swivlet-%d.png" % (32 * scale)))
+    svg_path = os.path.join(icons, "swivlet.svg")
+    with open(svg_path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(icon_svg())
+    write_icon_pngs(svg_path, icons)
 
 
 if __name__ == "__main__":

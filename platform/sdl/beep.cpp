@@ -1,8 +1,11 @@
 // The beep: a short tone through the audio device.
 #include "platform/sdl/beep.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace platform {
@@ -27,6 +30,26 @@ std::vector<std::int16_t> make_tone() {
   return tone;
 }
 
+// ALSA's error handler: ALSA passes every error it meets to it as well as returning it, and its
+// default one prints them on stderr, eight lines for an open on a machine without a sound card.
+void ignore_alsa_error(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                       const char* /*format*/, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+// Keeps ALSA quiet in this process if it is loaded: SDL reports the failure anyway, and the
+// beeper says it in one line. Does nothing while ALSA is not loaded (SDL links it, or loads it
+// when audio starts, or plays through another library). ALSA is not linked for this:
+// RTLD_NOLOAD only finds the copy SDL uses.
+void quiet_alsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  if (void* set = dlsym(alsa, "snd_lib_error_set_handler"); set != nullptr) {
+    reinterpret_cast<SetAlsaErrorHandler>(set)(&ignore_alsa_error);
+  }
+  dlclose(alsa);  // SDL keeps it loaded; this only drops the reference taken here
+}
+
 }  // namespace
 
 Beeper::~Beeper() {
@@ -39,7 +62,12 @@ Beeper::~Beeper() {
 bool Beeper::open() {
   if (state_ != State::closed) return state_ == State::open;
   state_ = State::failed;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  quiet_alsa();  // SDL looks for devices as it starts; ALSA may complain then
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    no_sound();
+    return false;
+  }
+  quiet_alsa();  // in case SDL loaded ALSA only now
   SDL_AudioSpec want{};
   want.freq = sample_rate;
   want.format = AUDIO_S16SYS;
@@ -47,6 +75,7 @@ bool Beeper::open() {
   want.samples = 512;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
+    no_sound();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -54,6 +83,10 @@ bool Beeper::open() {
   SDL_PauseAudioDevice(device_, 0);
   state_ = State::open;
   return true;
+}
+
+void Beeper::no_sound() {
+  std::fprintf(stderr, "swivlet: no sound: %s\n", SDL_GetError());
 }
 
 void Beeper::beep() {

@@ -9,7 +9,8 @@
 namespace platform {
 
 // Opens the audio device on the first beep, on its own; any audio failure leaves the
-// beeper silent for the rest of the run, never failing the program.
+// beeper silent for the rest of the run, never failing the program. A failure is told in one
+// line on stderr, once; the sound libraries' own messages are kept off it.
 class Beeper {
  public:
   Beeper() = default;
@@ -22,6 +23,7 @@ class Beeper {
 
  private:
   bool open();
+  static void no_sound();
 
   enum class State { closed, open, failed };
   State state_ = State::closed;

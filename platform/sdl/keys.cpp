@@ -13,7 +13,8 @@ struct KeypadKey {
   Integer without_num_lock;
 };
 
-// Keypad 1 … 9, 0 and the decimal point: digits with Num Lock on, navigation without.
+// Keypad 1 … 9, 0 and the decimal point: digits with Num Lock on, navigation without (and with
+// Num Lock on while Shift is held).
 constexpr std::array<KeypadKey, 11> keypad{{
     {SDL_SCANCODE_KP_1, 97, 35},        // End
     {SDL_SCANCODE_KP_2, 98, 40},        // Down
@@ -76,7 +77,7 @@ constexpr std::array<PlainKey, 38> plain{{
 
 }  // namespace
 
-Integer virtual_key(SDL_Scancode scancode, bool num_lock) {
+Integer virtual_key(SDL_Scancode scancode, Uint16 modifiers) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
     return static_cast<Integer>('A' + (scancode - SDL_SCANCODE_A));
   }
@@ -89,7 +90,9 @@ Integer virtual_key(SDL_Scancode scancode, bool num_lock) {
     return static_cast<Integer>(112 + (scancode - SDL_SCANCODE_F1));
   }
   for (const KeypadKey& key : keypad) {
-    if (key.scancode == scancode) return num_lock ? key.with_num_lock : key.without_num_lock;
+    if (key.scancode != scancode) continue;
+    const bool digits = (modifiers & KMOD_NUM) != 0 && (modifiers & KMOD_SHIFT) == 0;
+    return digits ? key.with_num_lock : key.without_num_lock;
   }
   for (const PlainKey& key : plain) {
     if (key.scancode == scancode) return key.code;

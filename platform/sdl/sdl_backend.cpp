@@ -359,8 +359,7 @@ class SdlBackend final : public Backend {
         runtime_.close();
         break;
       case SDL_KEYDOWN: {
-        const Integer code =
-            virtual_key(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_NUM) != 0);
+        const Integer code = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
         if (code != 0) {
           runtime_.key_down(code, shift_state(event.key.keysym.mod), arrived);
         } else {

@@ -1,5 +1,5 @@
 """Real keypad keys act only with Num Lock on: without it they are arrow and navigation keys,
-which the game ignores.
+which the game ignores; so they are with Num Lock on while Shift is held.
 
 A key that changes nothing leaves nothing to wait for, so each round ends with F5 twice,
 which recolours the digits: the window must then equal the rendering of everything that
@@ -10,8 +10,8 @@ keypad keys before it have been handled, and any that wrongly acted would show t
 import sys
 import unittest
 
-from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, LEFT, RIGHT, UP, GameTestCase,
-                     rendering)
+from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, KEYSYMS, LEFT, RIGHT, UP,
+                     GameTestCase, rendering)
 
 # All six keypad keys the game knows; together they turn two quadrants and bring the frame
 # back home.
@@ -36,6 +36,14 @@ class NumLock(GameTestCase):
                 self.assert_window_becomes(
                     game, rendering(acted),
                     f"keypad keys with Num Lock {'on' if num_lock else 'off'}, then F5 twice")
+
+        with self.subTest(num_lock=True, shift=True):
+            self.turn_num_lock(game, True)
+            game.server.key(*(f"shift+{KEYSYMS[code]}" for code in KEYPAD_ROUND))
+            game.type(F5, F5)
+            acted += [F5, F5]
+            self.assert_window_becomes(game, rendering(acted),
+                                       "keypad keys with Shift and Num Lock on, then F5 twice")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ the headless game must agree that it solves the board before it is typed for rea
 """
 
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -16,8 +17,9 @@ from support import GameTestCase, headless, single, start_board
 from xsession import end_status, wait_for
 
 SCORE_MESSAGE = "message: You got "
-END_MESSAGE = ("message: Thanks for playing Swivlet! v.0.7 (c) 2026 The Swivlet developers, "
-               "swivlet@example.org This game is under construction!")
+# The address is the build's SWIVLET_CONTACT.
+END_MESSAGE = re.compile(r"^message: Thanks for playing Swivlet! v\.0\.7 \(c\) 2026 The Swivlet "
+                         r"developers, [^\s@]+@[^\s@]+ This game is under construction!$")
 
 
 class Solve(GameTestCase):
@@ -28,7 +30,8 @@ class Solve(GameTestCase):
         lines = report.splitlines()
         self.assertEqual(len(lines), 3, report)
         self.assertTrue(lines[0].startswith(SCORE_MESSAGE), report)
-        self.assertEqual(lines[1:], [END_MESSAGE, "beeps: 1"])
+        self.assertRegex(lines[1], END_MESSAGE)
+        self.assertEqual(lines[2], "beeps: 1")
 
         folder = tempfile.TemporaryDirectory(prefix="swivlet-e2e-")
         self.addCleanup(folder.cleanup)

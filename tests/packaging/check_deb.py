@@ -1,22 +1,33 @@
 """Checks the Debian package CPack made: its control fields, dependencies found by
 dpkg-shlibdeps, exactly the expected files owned by root with Debian's modes, the documents
-Debian wants, and a stripped, hardened binary.
-Usage: check_deb.py DEB_DIR PROJECT_VERSION WORK_DIR"""
+Debian wants, a stripped, hardened binary, and the identity settings it was built with (the
+test builds it with other values than the defaults) in every file that names them, the game's
+credits too, with none of the defaults left.
+Usage: check_deb.py DEB_DIR PROJECT_VERSION WORK_DIR CONTACT HOMEPAGE SCREENSHOT_URL APP_ID"""
 
+import gzip
 import os
 import re
 import shutil
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (APP_ID, check, check_deterministic_gzip,  # noqa: E402
-                            deb_listing, debian_changelog_head, exec_argv, expected_files,
-                            find_deb, main, read_desktop_entry, run, source_dir)
+from packaging_test import (check, check_deterministic_gzip, deb_listing,  # noqa: E402
+                            debian_changelog_head, exec_argv, expected_files, find_deb,
+                            identity, main, metainfo_text, read_desktop_entry, roff_text, run,
+                            source_dir)
 
-deb_dir, version, work = sys.argv[1:]
+deb_dir, version, work, *wanted_identity = sys.argv[1:]
+WANTED = dict(zip(("contact", "homepage", "screenshot_url", "app_id"), wanted_identity,
+                  strict=True))
+APP_ID = WANTED["app_id"]
 source = source_dir()
+made = Path(deb_dir) / "packaging"
+# The defaults, which a package built with other values must not carry anywhere.
+DEFAULTS = (b"swivlet@example.org", b"swivlet.example.org", b"org.example.swivlet")
 
 # The libraries the game links, as Debian 12 names their packages.
 SHARED_LIBRARY_PACKAGES = ("libc6", "libstdc++6", "libsdl2-2.0-0", "libfreetype6", "libgif7",
@@ -31,7 +42,7 @@ def control_fields(deb):
 
 def check_control(deb):
     fields = control_fields(deb)
-    debian_version, maintainer = debian_changelog_head(source)
+    debian_version, maintainer = debian_changelog_head(made / "debian/changelog")
     check(fields["Package"] == "swivlet", f"Package is {fields['Package']}")
     check(fields["Version"] == debian_version and debian_version.startswith(version + "-"),
           f"Version is {fields['Version']}; the Debian changelog says {debian_version}, "
@@ -42,9 +53,10 @@ def check_control(deb):
     check(fields["Priority"] == "optional", f"Priority is {fields['Priority']!r}")
     check(fields["Maintainer"] == maintainer,
           f"Maintainer is {fields['Maintainer']!r}, the Debian changelog says {maintainer!r}")
-    metainfo = ElementTree.parse(source / f"packaging/{APP_ID}.metainfo.xml").getroot()
-    check(fields["Homepage"] == metainfo.find("url[@type='homepage']").text.strip(),
-          "Homepage is not the metainfo's homepage")
+    check(fields["Maintainer"] == f"The Swivlet developers <{WANTED['contact']}>",
+          f"Maintainer is {fields['Maintainer']!r}, not at {WANTED['contact']}")
+    check(fields["Homepage"] == WANTED["homepage"],
+          f"Homepage is {fields['Homepage']!r}, not {WANTED['homepage']}")
 
     depends = {re.match(r"[a-z0-9.+-]+", d.strip()).group(0): d.strip()
                for d in fields["Depends"].split(",")}
@@ -59,7 +71,7 @@ def check_control(deb):
 def check_contents(deb):
     entries = deb_listing(deb)
     files = {path.removeprefix("/usr/") for path, kind, _, _ in entries if kind != "d"}
-    wanted = expected_files("games", debian=True)
+    wanted = expected_files("games", True, APP_ID)
     check(files == wanted, f"the package's files differ from the expected ones:\n"
           f"  missing: {sorted(wanted - files)}\n  unexpected: {sorted(files - wanted)}")
     for path, kind, perms, owner in entries:
@@ -75,11 +87,12 @@ def check_extracted(deb):
     root.mkdir(parents=True)
     run("dpkg-deb", "-x", str(deb), str(root))
     doc = root / "usr/share/doc/swivlet"
-    check_deterministic_gzip(doc / "changelog.Debian.gz", source / "packaging/debian/changelog")
+    check_deterministic_gzip(doc / "changelog.Debian.gz", made / "debian/changelog")
     check_deterministic_gzip(doc / "changelog.gz", source / "CHANGELOG.md")
-    check_deterministic_gzip(root / "usr/share/man/man6/swivlet.6.gz", source / "packaging/swivlet.6")
-    check((doc / "copyright").read_bytes() == (source / "packaging/debian/copyright").read_bytes(),
-          "the package's copyright is not packaging/debian/copyright")
+    check_deterministic_gzip(root / "usr/share/man/man6/swivlet.6.gz", made / "swivlet.6")
+    check((doc / "copyright").read_bytes() == (made / "debian/copyright").read_bytes(),
+          "the package's copyright is not the build's packaging/debian/copyright")
+    check_identity(root)
 
     entry = read_desktop_entry(root / f"usr/share/applications/{APP_ID}.desktop")
     check(exec_argv(entry) == ["/usr/games/swivlet"],
@@ -104,12 +117,57 @@ def check_extracted(deb):
           "the binary calls no fortified __*_chk function: built without _FORTIFY_SOURCE")
 
 
+def check_identity(root):
+    """The identity the package was built with, in each file that names it."""
+    check(identity(deb_dir) == WANTED, f"the package's build was configured with "
+          f"{identity(deb_dir)}, not with {WANTED}")
+    contact, homepage = WANTED["contact"], WANTED["homepage"]
+    metainfo = ElementTree.parse(root / f"usr/share/metainfo/{APP_ID}.metainfo.xml").getroot()
+    for tag, value in (("id", APP_ID), ("update_contact", contact),
+                       ("url[@type='homepage']", homepage),
+                       ("screenshots/screenshot/image", WANTED["screenshot_url"]),
+                       ("launchable", f"{APP_ID}.desktop")):
+        check(metainfo_text(metainfo, tag) == value, f"the metainfo's {tag} is not {value}")
+    entry = read_desktop_entry(root / f"usr/share/applications/{APP_ID}.desktop")
+    check(entry.get("Icon") == APP_ID, f"the desktop entry's Icon is {entry.get('Icon')!r}")
+    copyright_text = (root / "usr/share/doc/swivlet/copyright").read_text(encoding="utf-8")
+    for line in (f"Upstream-Contact: The Swivlet developers <{contact}>", f"Source: {homepage}",
+                 f"Copyright: 2026 The Swivlet developers <{contact}>"):
+        check(f"\n{line}\n" in copyright_text, f"the copyright lacks {line!r}")
+    manual = roff_text(gzip.decompress(
+        (root / "usr/share/man/man6/swivlet.6.gz").read_bytes()).decode("utf-8"))
+    for text in (f"The Swivlet developers <{contact}>.", f"Homepage: {homepage}"):
+        check(text in manual, f"the manual page lacks {text!r}")
+    readme = (root / "usr/share/doc/swivlet/README").read_text(encoding="utf-8")
+    for text in (f"Homepage: {homepage}\n", f"Contact: {contact}\n"):
+        check(text in readme, f"the players' README lacks {text!r}")
+
+    # No file of the package keeps a default, compressed ones and the binary included.
+    for path in sorted(p for p in root.rglob("*") if p.is_file()):
+        data = path.read_bytes()
+        if path.suffix == ".gz":
+            data = gzip.decompress(data)
+        for default in DEFAULTS:
+            check(default not in data, f"{path.relative_to(root)} still has {default.decode()}")
+
+    # The game's credits, in the message Esc shows, drawn by the same build's renderer.
+    result = subprocess.run(["cmake", "--build", deb_dir, "--target", "swivlet_render_window"],
+                            capture_output=True, text=True)
+    check(result.returncode == 0, f"building the renderer failed:\n{result.stdout}{result.stderr}")
+    report = run(str(Path(deb_dir) / "tools/swivlet_render_window"),
+                 str(Path(work) / "farewell.png"), "27").stdout
+    farewell = ("message: Thanks for playing Swivlet v.0.7! (c) 2026 The Swivlet developers, "
+                f"{contact}")
+    check(farewell in report.splitlines(), f"Esc does not show {farewell!r}:\n{report}")
+
+
 def body():
     deb = find_deb(deb_dir)
     check_control(deb)
     check_contents(deb)
     check_extracted(deb)
-    return f"{deb.name}: control fields, {len(deb_listing(deb))} entries, hardened binary"
+    return (f"{deb.name}: control fields, {len(deb_listing(deb))} entries, hardened binary, "
+            f"built for {WANTED['contact']}, {WANTED['homepage']}, {WANTED['app_id']}")
 
 
 main(body)

@@ -14,9 +14,9 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (APP_ID, ICON_SIZES, check, check_deterministic_gzip,  # noqa: E402
-                            exec_argv, expected_files, main, metainfo_text, png_header,
-                            read_desktop_entry, source_dir)
+from packaging_test import (ICON_SIZES, check, check_deterministic_gzip,  # noqa: E402
+                            exec_argv, expected_files, identity, main, metainfo_text,
+                            png_header, read_desktop_entry, source_dir)
 
 cmake, build, stage, prefix, work = sys.argv[1:]
 
@@ -30,12 +30,14 @@ def cached(name):
 
 
 source = source_dir()
+made = Path(build) / "packaging"
+APP_ID = identity(build)["app_id"]
 
 
 def check_tree(root, prefix):
     top = Path(root + prefix)
     files = {str(p.relative_to(top)) for p in top.rglob("*") if not p.is_dir()}
-    wanted = expected_files(bindir, debian)
+    wanted = expected_files(bindir, debian, APP_ID)
     check(files == wanted, f"installed files differ from the expected ones:\n"
           f"  missing: {sorted(wanted - files)}\n  unexpected: {sorted(files - wanted)}")
     for path in [top, *top.rglob("*")]:
@@ -71,6 +73,9 @@ def check_icons(top):
         check((width, height) == (size, size),
               f"{icon} is {width} x {height}, in the folder of {size} x {size}")
         check((depth, colour_type) == (8, 6), f"{icon} is not 8-bit RGBA")
+    scalable = top / f"share/icons/hicolor/scalable/apps/{APP_ID}.svg"
+    check(scalable.read_bytes() == (source / "assets/icons/swivlet.svg").read_bytes(),
+          f"{scalable} is not assets/icons/swivlet.svg")
 
 
 def check_metainfo(top):
@@ -83,13 +88,15 @@ def check_metainfo(top):
 
 
 def check_documents(top):
-    check_deterministic_gzip(top / "share/man/man6/swivlet.6.gz", source / "packaging/swivlet.6")
+    check_deterministic_gzip(top / "share/man/man6/swivlet.6.gz", made / "swivlet.6")
     doc = top / "share/doc/swivlet"
+    check((doc / "README").read_bytes() == (made / "README").read_bytes(),
+          "the installed README is not the players' README")
     if debian:
         check_deterministic_gzip(doc / "changelog.gz", source / "CHANGELOG.md")
-        check_deterministic_gzip(doc / "changelog.Debian.gz", source / "packaging/debian/changelog")
-        check((doc / "copyright").read_bytes() ==
-              (source / "packaging/debian/copyright").read_bytes(), "copyright differs")
+        check_deterministic_gzip(doc / "changelog.Debian.gz", made / "debian/changelog")
+        check((doc / "copyright").read_bytes() == (made / "debian/copyright").read_bytes(),
+              "copyright differs")
     else:
         for name in ("LICENSE", "CHANGELOG.md"):
             check((doc / name).read_bytes() == (source / name).read_bytes(), f"{name} differs")
@@ -114,7 +121,7 @@ def body():
     check(result.returncode == 0, f"install under {other_prefix} failed:\n{result.stderr}")
     other_top = check_tree(other_root, other_prefix)
     check_desktop_entry(other_root, other_top, other_prefix)
-    return (f"{len(expected_files(bindir, debian))} files under {prefix} and under "
+    return (f"{len(expected_files(bindir, debian, APP_ID))} files under {prefix} and under "
             f"{other_prefix}, the desktop entry running {prefix}/{bindir}/swivlet and "
             f"{other_prefix}/{bindir}/swivlet")
 

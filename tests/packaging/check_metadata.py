@@ -1,20 +1,23 @@
-"""Checks that the places naming the game's version, release date, licence, makers, contact
-and homepage agree: the CMake project, CHANGELOG.md, the AppStream metainfo, the manual page,
-LICENSE and the Debian changelog and copyright.
-Usage: check_metadata.py PROJECT_VERSION"""
+"""Checks that the places naming the game's version, release date, licence, makers, contact,
+homepage and screenshot agree: the CMake project, CHANGELOG.md, the AppStream metainfo, the
+manual page, the players' README, LICENSE and the Debian changelog and copyright, those made
+from templates as the build made them, with the build's identity settings.
+Usage: check_metadata.py PROJECT_VERSION BUILD_DIR"""
 
 import datetime
 import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
+from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (APP_ID, check, debian_changelog_head, main,  # noqa: E402
-                            metainfo_text, source_dir)
+from packaging_test import (check, debian_changelog_head, identity, main,  # noqa: E402
+                            metainfo_text, roff_text, source_dir)
 
-version = sys.argv[1]
+version, build = sys.argv[1:]
 source = source_dir()
+made = Path(build) / "packaging"
 
 # SPDX identifiers and the names Debian's copyright format gives the same licences.
 DEBIAN_LICENCE_NAMES = {"MIT": "Expat", "BSD-2-Clause": "BSD-2-clause",
@@ -24,6 +27,10 @@ DEBIAN_LICENCE_NAMES = {"MIT": "Expat", "BSD-2-Clause": "BSD-2-clause",
 
 def read(name):
     return (source / name).read_text(encoding="utf-8")
+
+
+def read_made(name):
+    return (made / name).read_text(encoding="utf-8")
 
 
 def email(text):
@@ -43,7 +50,8 @@ def body():
     datetime.date.fromisoformat(changelog_date)
 
     # The metainfo's newest release.
-    metainfo = ElementTree.parse(source / f"packaging/{APP_ID}.metainfo.xml").getroot()
+    settings = identity(build)
+    metainfo = ElementTree.parse(made / f"{settings['app_id']}.metainfo.xml").getroot()
     release = metainfo.find("releases/release")
     check(release is not None, "the metainfo has no release")
     check(release.get("version") == version,
@@ -52,8 +60,8 @@ def body():
           f"the metainfo dates {version} {release.get('date')}, CHANGELOG.md {changelog_date}")
 
     # The manual page's header: .TH SWIVLET 6 <date> "Swivlet <version>" ...
-    header = re.search(r'^\.TH SWIVLET 6 (\S+) "Swivlet ([^"]+)"', read("packaging/swivlet.6"),
-                       re.MULTILINE)
+    manual = read_made("swivlet.6")
+    header = re.search(r'^\.TH SWIVLET 6 (\S+) "Swivlet ([^"]+)"', manual, re.MULTILINE)
     check(header, "the manual page has no .TH SWIVLET 6 <date> \"Swivlet <version>\" line")
     check(header.group(2) == version,
           f"the manual page is of Swivlet {header.group(2)}, the project is {version}")
@@ -61,9 +69,9 @@ def body():
           f"the manual page is dated {header.group(1)}, the release {changelog_date}")
 
     # The Debian changelog's newest entry packages this version.
-    debian_version, maintainer = debian_changelog_head(source)
+    debian_version, maintainer = debian_changelog_head(made / "debian/changelog")
     check(debian_version.rsplit("-", 1)[0] == version,
-          f"packaging/debian/changelog's newest entry is {debian_version}, "
+          f"the Debian changelog's newest entry is {debian_version}, "
           f"the project is {version}")
 
     # One licence: LICENSE's SPDX line, the metainfo, the Debian copyright.
@@ -72,34 +80,54 @@ def body():
     licence = spdx.group(1)
     check(metainfo_text(metainfo, "project_license") == licence,
           f"the metainfo's project_license is not {licence}")
-    copyright_text = read("packaging/debian/copyright")
+    copyright_text = read_made("debian/copyright")
     files_stanza = re.search(r"^Files: \*\n(?:.+\n)*?License: (\S+)", copyright_text,
                              re.MULTILINE)
     check(files_stanza and files_stanza.group(1) == DEBIAN_LICENCE_NAMES.get(licence),
           f"the Debian copyright does not license Files: * as "
           f"{DEBIAN_LICENCE_NAMES.get(licence)} (SPDX {licence})")
 
-    # One maker and one contact.
+    # One maker and one contact, the build's.
     developer = metainfo_text(metainfo, "developer_name")
     check(f"Copyright (c) 2026 {developer}" in read("LICENSE"),
           f"LICENSE's copyright line does not name {developer}")
     contact = metainfo_text(metainfo, "update_contact")
+    check(contact == settings["contact"],
+          f"the metainfo's contact is {contact}, the build's SWIVLET_CONTACT {settings['contact']}")
+    check(metainfo_text(metainfo, "id") == settings["app_id"],
+          f"the metainfo's id is not the build's SWIVLET_APP_ID {settings['app_id']}")
     upstream = re.search(r"^Upstream-Contact: (.+)$", copyright_text, re.MULTILINE)
     check(upstream, "the Debian copyright has no Upstream-Contact")
     for where, text in (("the Debian changelog's maintainer", maintainer),
                         ("the Debian copyright's Upstream-Contact", upstream.group(1))):
         check(text == f"{developer} <{contact}>",
               f"{where} is {text!r}, the metainfo says {developer} <{contact}>")
-    check(email(read("packaging/swivlet.6")) == contact, "the manual page's contact differs")
+    readable_manual = roff_text(manual)
+    check(email(readable_manual) == contact, "the manual page's contact differs")
+    for line in readable_manual.splitlines():
+        if "@" in line:
+            check(f"<{contact}>" in line, f"the manual page names another address: {line}")
+    readme = read_made("README")
+    check(f"Contact: {contact}\n" in readme, "the players' README does not give the contact")
 
-    # One homepage.
+    # One homepage, the build's, and its screenshot.
     homepage = metainfo.find("url[@type='homepage']")
-    check(homepage is not None, "the metainfo has no homepage")
+    check(homepage is not None and homepage.text.strip() == settings["homepage"],
+          f"the metainfo's homepage is not the build's SWIVLET_HOMEPAGE {settings['homepage']}")
     source_field = re.search(r"^Source: (\S+)$", copyright_text, re.MULTILINE)
     check(source_field and source_field.group(1) == homepage.text.strip(),
           "the Debian copyright's Source is not the metainfo's homepage")
+    check(f"\nHomepage: {settings['homepage']}\n" in readable_manual,
+          "the manual page does not give the homepage")
+    check(f"Homepage: {settings['homepage']}\n" in readme,
+          "the players' README does not give the homepage")
+    screenshot = metainfo.find("screenshots/screenshot/image")
+    check(screenshot is not None and screenshot.text.strip() == settings["screenshot_url"],
+          f"the metainfo's screenshot is not the build's SWIVLET_SCREENSHOT_URL "
+          f"{settings['screenshot_url']}")
     return (f"version {version} of {changelog_date}, licence {licence}, "
-            f"{developer} <{contact}>, {homepage.text.strip()} agree everywhere")
+            f"{developer} <{contact}>, {homepage.text.strip()}, {settings['screenshot_url']} "
+            "agree everywhere")
 
 
 main(body)

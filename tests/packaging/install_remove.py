@@ -1,52 +1,62 @@
-"""Installs the package into this machine with dpkg, checks that every file arrived intact,
-removes and purges it, and checks that nothing it brought is left. Needs root; restores the
-machine whatever happens.
-Usage: install_remove.py DEB_DIR"""
+"""Installs the package with dpkg into a scratch root with a package database of its own,
+checks that every file arrived intact with its mode, removes and purges it, and checks that
+nothing it brought is left there. Runs as any user; the machine's own swivlet, installed or
+not, is checked to be as it was before.
+Usage: install_remove.py DEB_DIR WORK_DIR"""
 
 import os
+import stat
 import sys
-from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (check, deb_listing, find_deb, installed, main,  # noqa: E402
-                            package_status, run)
+from packaging_test import (check, deb_listing, find_deb, main,  # noqa: E402
+                            run, scratch_installed)
+
+
+def mode_of(perms):
+    """The mode dpkg-deb -c shows as e.g. rwxr-xr-x."""
+    return sum(1 << (8 - i) for i, letter in enumerate(perms) if letter != "-")
 
 
 def body():
-    deb = find_deb(sys.argv[1])
+    deb_dir, work = sys.argv[1:]
+    deb = find_deb(deb_dir)
     entries = deb_listing(deb)
-    # What the machine had before: whatever the package adds must be gone after the purge.
-    existed_before = {path for path, _, _, _ in entries if os.path.lexists(path)}
-    with installed(deb):
-        check(package_status() == "installed", f"dpkg says swivlet is {package_status()}")
-        listed = set(run("dpkg", "-L", "swivlet").stdout.split())
-        for path, kind, _, _ in entries:
+    version = run("dpkg-deb", "-f", str(deb), "Version").stdout.strip()
+    with scratch_installed(deb, os.path.join(work, "root")) as scratch:
+        check(scratch.status() == f"installed {version}",
+              f"dpkg says swivlet is {scratch.status()} in the scratch root, "
+              f"not installed {version}")
+        listed = set(scratch.dpkg("-L", "swivlet").stdout.split())
+        for path, kind, perms, _ in entries:
             check(path in listed, f"dpkg -L does not list {path}")
-            check(os.path.isdir(path) if kind == "d" else os.path.isfile(path),
-                  f"{path} is not on the machine after dpkg -i")
-        verify = run("dpkg", "--verify", "swivlet", check_status=False)
+            installed = scratch.path(path)
+            check(installed.is_dir() if kind == "d" else installed.is_file(),
+                  f"{path} is not in the scratch root after dpkg -i")
+            mode = stat.S_IMODE(installed.stat().st_mode)
+            check(mode == mode_of(perms), f"{path} has mode {mode:o}, the package {perms}")
+        verify = scratch.dpkg("--verify", "swivlet", check_status=False)
         check(verify.returncode == 0 and not verify.stdout.strip(),
               f"dpkg --verify finds changed files:\n{verify.stdout}{verify.stderr}")
 
-        run("dpkg", "-r", "swivlet")
-        check(package_status() in ("config-files", "not-installed"),
-              f"after dpkg -r swivlet is {package_status()}")
+        scratch.dpkg("-r", "swivlet")
+        check(scratch.status().split()[0] in ("config-files", "not-installed"),
+              f"after dpkg -r swivlet is {scratch.status()}")
         for path, kind, _, _ in entries:
             if kind != "d":
-                check(not os.path.lexists(path), f"{path} is left after dpkg -r")
+                check(not os.path.lexists(scratch.path(path)), f"{path} is left after dpkg -r")
 
-        run("dpkg", "-P", "swivlet")
-        check(package_status() == "not-installed", f"after dpkg -P swivlet is {package_status()}")
-        # A folder the package made may stay only for files others put there (caches that
-        # dpkg triggers write, as update-desktop-database does).
-        left = [path for path, kind, _, _ in entries
-                if path not in existed_before and os.path.lexists(path)
-                and (kind != "d" or not os.listdir(path))]
-        check(not left, f"left behind after dpkg -P: {left}")
-        info = [p.name for p in Path("/var/lib/dpkg/info").glob("swivlet.*")]
+        scratch.dpkg("-P", "swivlet")
+        check(scratch.status() == "not-installed", f"after dpkg -P swivlet is {scratch.status()}")
+        # The root held nothing but dpkg's own folders before; that is all it may hold now.
+        own = ("var", "var/lib", "var/lib/dpkg", "var/log")
+        left = [name for name in (str(p.relative_to(scratch.root)) for p in scratch.root.rglob("*"))
+                if name not in own and not name.startswith(("var/lib/dpkg/", "var/log/"))]
+        check(not left, f"left behind after dpkg -P: {sorted(left)}")
+        info = [p.name for p in (scratch.admindir / "info").glob("swivlet.*")]
         check(not info, f"dpkg's records left after dpkg -P: {info}")
-    return (f"dpkg -i installed {len(entries)} paths intact, dpkg -r and dpkg -P removed "
-            f"them all ({len(existed_before)} shared folders were there before)")
+    return (f"dpkg -i into a scratch root installed {len(entries)} paths intact, dpkg -r and "
+            "dpkg -P removed them all; the machine's swivlet is as it was")
 
 
 main(body)

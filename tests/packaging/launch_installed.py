@@ -1,7 +1,8 @@
-"""Installs the package into this machine, starts the game as a desktop would, with the
-command of its installed desktop entry, under an X server of this test's own, checks that
-its window appears with the title, class and size a desktop expects, ends it with SIGTERM and
-expects status 0. Needs root; purges the package whatever happens.
+"""Installs the package with dpkg into a scratch root, starts the game as a desktop would, with
+the command of its installed desktop entry (the binary it names taken from the scratch root),
+under an X server of this test's own, checks that its window appears with the title, class
+and size a desktop expects, ends it with SIGTERM and expects status 0. Runs as any user; the
+machine's own swivlet is left as it was.
 Usage: launch_installed.py DEB_DIR WORK_DIR"""
 
 import os
@@ -13,8 +14,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (APP_ID, Failure, check, exec_argv, find_deb,  # noqa: E402
-                            installed, main, read_desktop_entry)
+from packaging_test import (Failure, check, exec_argv, find_deb, identity,  # noqa: E402
+                            main, read_desktop_entry, scratch_installed)
 
 deb_dir, work = sys.argv[1:]
 WINDOW = re.compile(r'^\s*0x[0-9a-f]+ "Swivlet": \("([^"]*)" "([^"]*)"\)\s+(\d+)x(\d+)\+',
@@ -49,9 +50,13 @@ def stop(process):
 def body():
     deb = find_deb(deb_dir)
     Path(work).mkdir(parents=True, exist_ok=True)
-    with installed(deb), open(Path(work) / "xvfb.log", "w") as log:
-        entry = read_desktop_entry(f"/usr/share/applications/{APP_ID}.desktop")
+    app_id = identity(deb_dir)["app_id"]
+    with scratch_installed(deb, Path(work) / "root") as scratch, \
+            open(Path(work) / "xvfb.log", "w") as log:
+        entry = read_desktop_entry(scratch.path(f"/usr/share/applications/{app_id}.desktop"))
         argv = exec_argv(entry)
+        check(argv[0] == "/usr/games/swivlet", f"the desktop entry runs {argv[0]}")
+        argv[0] = str(scratch.path(argv[0]))
         server, display = start_x_server(log)
         game = None
         try:

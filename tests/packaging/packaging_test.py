@@ -1,20 +1,23 @@
-"""Helpers shared by the packaging tests: what an installation holds, the files' formats, and
-the machine-wide care the dpkg tests take."""
+"""Helpers shared by the packaging tests: what an installation holds, the files' formats, the
+build's identity settings, and installing the package into a scratch root, never into the
+machine."""
 
 import configparser
 import contextlib
 import fcntl
 import gzip
+import hashlib
+import json
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-APP_ID = "org.example.swivlet"
 ICON_SIZES = (32, 48, 64, 128, 256)
 
 
@@ -46,20 +49,29 @@ def run(*command, check_status=True, **kwargs):
     return result
 
 
-def expected_files(bindir, debian):
+def identity(build_dir):
+    """The identity settings a build was configured with (cmake/Identity.cmake): contact,
+    homepage, screenshot_url and app_id."""
+    path = Path(build_dir) / "packaging/identity.json"
+    check(path.is_file(), f"{path} is missing: the build was not configured")
+    return json.loads(path.read_text(encoding="utf-8"))
+
+
+def expected_files(bindir, debian, app_id):
     """Every file an installation holds, relative to the prefix."""
     share = "share"
     files = {f"{bindir}/swivlet",
-             f"{share}/applications/{APP_ID}.desktop",
-             f"{share}/metainfo/{APP_ID}.metainfo.xml",
-             f"{share}/man/man6/swivlet.6.gz"}
-    files |= {f"{share}/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES}
+             f"{share}/applications/{app_id}.desktop",
+             f"{share}/metainfo/{app_id}.metainfo.xml",
+             f"{share}/man/man6/swivlet.6.gz",
+             f"{share}/icons/hicolor/scalable/apps/{app_id}.svg"}
+    files |= {f"{share}/icons/hicolor/{n}x{n}/apps/{app_id}.png" for n in ICON_SIZES}
     doc = f"{share}/doc/swivlet"
     if debian:
         files |= {f"{doc}/copyright", f"{doc}/changelog.gz", f"{doc}/changelog.Debian.gz",
-                  f"{doc}/README.md", f"{share}/lintian/overrides/swivlet"}
+                  f"{doc}/README", f"{share}/lintian/overrides/swivlet"}
     else:
-        files |= {f"{doc}/LICENSE", f"{doc}/README.md", f"{doc}/CHANGELOG.md"}
+        files |= {f"{doc}/LICENSE", f"{doc}/README", f"{doc}/CHANGELOG.md"}
     return files
 
 
@@ -105,62 +117,120 @@ def metainfo_text(root, tag):
     return element.text.strip()
 
 
-# --- Installing into this machine ----------------------------------------------------------
+# --- Installing into a scratch root ----------------------------------------------------------
+# dpkg installs the package into a folder of the test's own with a package database of its
+# own (--root), as any user (--force-not-root); the machine's packages, files and dpkg log
+# are left alone, which machine_state() checks around every install.
 
 LOCK_PATH = "/tmp/swivlet-dpkg-test.lock"
 
 
-def require_root():
-    check(os.geteuid() == 0,
-          "this test installs the package into this machine with dpkg and must run as root "
-          "(CI runs as root); it did not run")
-
-
 @contextlib.contextmanager
-def machine_lock(timeout=300):
-    """Serialises the tests that install the package, also across test runs of other builds
-    on this machine."""
-    with open(LOCK_PATH, "a") as lock:
+def machine_lock(timeout=600):
+    """Held while the machine's state is compared before and after a scratch install, so that
+    another test run on this machine that installs the package into it under the same lock
+    cannot change that state in between. Opened read-only: any user may take it."""
+    descriptor = os.open(LOCK_PATH, os.O_RDONLY | os.O_CREAT, 0o644)
+    try:
         deadline = time.monotonic() + timeout
         while True:
             try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
                 break
             except BlockingIOError:
                 check(time.monotonic() < deadline, f"{LOCK_PATH} stayed locked for {timeout} s")
                 time.sleep(0.5)
-        try:
-            yield
-        finally:
-            fcntl.flock(lock, fcntl.LOCK_UN)
+        yield
+    finally:
+        os.close(descriptor)
 
 
-def package_status(name="swivlet"):
-    """dpkg's status of the package: 'not-installed' when dpkg knows nothing of it."""
-    result = run("dpkg-query", "-W", "-f=${db:Status-Status}", name, check_status=False)
-    return result.stdout.strip() if result.returncode == 0 and result.stdout.strip() \
+def package_status(name="swivlet", admindir=None):
+    """dpkg's status and version of the package ('not-installed' when dpkg knows nothing of
+    it), in the machine's database or in the one at admindir."""
+    command = ["dpkg-query"] + ([f"--admindir={admindir}"] if admindir else [])
+    result = run(*command, "-W", "-f=${db:Status-Status} ${Version}", name, check_status=False)
+    text = result.stdout.strip()
+    return text if result.returncode == 0 and text and not text.startswith("not-installed") \
         else "not-installed"
 
 
+def file_state(path):
+    """What is at path: absent, a folder, a link and its target, or a file's mode and hash."""
+    if not os.path.lexists(path):
+        return "absent"
+    if os.path.islink(path):
+        return f"link to {os.readlink(path)}"
+    if os.path.isdir(path):
+        return "folder"
+    try:
+        digest = hashlib.sha256(Path(path).read_bytes()).hexdigest()
+    except OSError as error:
+        digest = f"unreadable ({error.strerror})"
+    return f"file {os.stat(path).st_mode:o} {digest}"
+
+
+def machine_state(deb):
+    """The machine's swivlet as dpkg knows it, and what is at each path the package holds and
+    at each path the machine's own swivlet installed: a scratch install must change none."""
+    paths = {path for path, _, _, _ in deb_listing(deb)}
+    status = package_status()
+    if status != "not-installed":
+        listed = run("dpkg-query", "-L", "swivlet", check_status=False).stdout.split()
+        paths |= {path for path in listed if path.startswith("/")}
+    return {"dpkg status": status, **{path: file_state(path) for path in sorted(paths)}}
+
+
+class ScratchRoot:
+    """An empty root with a dpkg database of its own, for dpkg to install into."""
+
+    def __init__(self, folder):
+        self.root = Path(folder)
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.admindir = self.root / "var/lib/dpkg"
+        for sub in ("info", "updates", "triggers"):
+            (self.admindir / sub).mkdir(parents=True)
+        for name in ("status", "available"):
+            (self.admindir / name).touch()
+        (self.root / "var/log").mkdir(parents=True)
+
+    def dpkg(self, *arguments, check_status=True):
+        # The root has no other packages, so the dependencies cannot be met there; it has no
+        # interest in triggers either, and the package has no maintainer scripts.
+        return run("dpkg", f"--root={self.root}", f"--log={self.root}/var/log/dpkg.log",
+                   "--force-not-root", "--force-script-chrootless", "--force-depends",
+                   "--no-triggers", *arguments, check_status=check_status)
+
+    def status(self):
+        return package_status(admindir=self.admindir)
+
+    def path(self, absolute):
+        """Where an absolute path of the installed system is in the scratch root."""
+        return self.root / str(absolute).lstrip("/")
+
+
+def compare_states(before, after):
+    changed = [f"{key}: {before.get(key)} -> {after.get(key)}"
+               for key in sorted(set(before) | set(after)) if before.get(key) != after.get(key)]
+    check(not changed, "the machine's swivlet changed during the test:\n  " + "\n  ".join(changed))
+
+
 @contextlib.contextmanager
-def installed(deb):
-    """The package installed for the body and purged afterwards, whatever happens. Refuses to
-    touch a machine that has the package already, rather than remove someone's install."""
-    require_root()
-    # ctest and a user's kill end the test with SIGTERM: purge on the way out then too.
+def scratch_installed(deb, folder):
+    """The package installed into a fresh scratch root at folder for the body, purged
+    afterwards; checks that the machine's swivlet (installed or not) stayed as it was."""
+    # ctest and a user's kill end the test with SIGTERM: still compare and clean up then.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     with machine_lock():
-        status = package_status()
-        check(status == "not-installed",
-              f"swivlet is already on this machine (dpkg status {status}); this test will not "
-              "replace it. Remove it with 'dpkg -P swivlet' and run the test again")
+        before = machine_state(deb)
+        scratch = ScratchRoot(folder)
         try:
-            run("dpkg", "-i", str(deb))
-            yield
+            scratch.dpkg("-i", str(deb))
+            yield scratch
         finally:
-            if package_status() != "not-installed":
-                subprocess.run(["dpkg", "-P", "swivlet"], capture_output=True)
-            check(package_status() == "not-installed", "could not purge swivlet afterwards")
+            if scratch.status() != "not-installed":
+                scratch.dpkg("-P", "swivlet", check_status=False)
+            compare_states(before, machine_state(deb))
 
 
 def deb_listing(deb):
@@ -187,11 +257,17 @@ def source_dir():
     return Path(__file__).resolve().parents[2]
 
 
-def debian_changelog_head(source):
-    """(version, maintainer) of the newest entry of packaging/debian/changelog."""
-    text = (Path(source) / "packaging/debian/changelog").read_text(encoding="utf-8")
+def debian_changelog_head(path):
+    """(version, maintainer) of the newest entry of a Debian changelog (a build's
+    packaging/debian/changelog, made from packaging/debian/changelog.in)."""
+    text = Path(path).read_text(encoding="utf-8")
     head = re.match(r"swivlet \(([^)]+)\) \S+; urgency=\w+\n", text)
-    check(head, "packaging/debian/changelog does not start with a swivlet entry")
+    check(head, f"{path} does not start with a swivlet entry")
     trailer = re.search(r"^ -- (.+?)  \w{3}, \d", text, re.MULTILINE)
-    check(trailer, "packaging/debian/changelog has no maintainer line")
+    check(trailer, f"{path} has no maintainer line")
     return head.group(1), trailer.group(1)
+
+
+def roff_text(text):
+    """Text of a manual page's line as it reads: a backslash-hyphen is a hyphen-minus."""
+    return text.replace("\\-", "-")

@@ -247,6 +247,9 @@ class BrokenAudio(HostileCase):
             # runs, simply plays the beep).
             "no driver asked for": {"SDL_AUDIODRIVER": None},
             "a driver that does not exist": {"SDL_AUDIODRIVER": "nonexistent"},
+            "an ALSA configuration that cannot be read": {
+                "SDL_AUDIODRIVER": "alsa",
+                "ALSA_CONFIG_PATH": os.path.join(folder, "no-such-asound.conf")},
             "a device that cannot be opened": {
                 "SDL_AUDIODRIVER": "disk",
                 "SDL_DISKAUDIOFILE": os.path.join(folder, "no-such-folder", "beep.raw")},
@@ -267,8 +270,18 @@ class BrokenAudio(HostileCase):
                 end_box = game.wait_for_box(other_than=score_box)
                 self.close_box(game, end_box, wm=False)
                 self.assertEqual(game.wait(5), 0, f"{what}: {game.error_text()!r}")
-                # The sound libraries may say what they miss; the game itself says nothing.
-                self.assertNotIn("swivlet:", game.error_text(), what)
+                # At most one line, the game's own, says there is no sound; nothing from the
+                # sound libraries.
+                lines = game.error_text().splitlines()
+                if what == "a device that works":
+                    # Only SDL's notice that the disk driver is a test driver.
+                    notice = r"CRITICAL: ( Writing to file \[| ?You are using the SDL disk i/o)"
+                    self.assertEqual([line for line in lines if not re.match(notice, line)], [],
+                                     what)
+                else:
+                    self.assertLessEqual(len(lines), 1, f"{what}: {lines}")
+                    for line in lines:
+                        self.assertRegex(line, r"^swivlet: no sound: \S", what)
                 server.stop()
         self.assertGreater(os.path.getsize(written), 0, "the working device played no beep")
 
