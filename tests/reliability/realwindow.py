@@ -57,6 +57,7 @@ class Game:
         self.process = subprocess.Popen([GAME], env=env, cwd=self.folder,
                                         stdin=subprocess.DEVNULL, stdout=self.stdout,
                                         stderr=self.stderr)
+        self.said = ""
         self.window = None
         if wait:
             try:
@@ -72,6 +73,9 @@ class Game:
         return self.process.pid
 
     def error_text(self):
+        """What the game wrote on stderr; after stop(), what it had written by then."""
+        if self.stderr.closed:
+            return self.said
         self.stderr.flush()
         self.stderr.seek(0)
         return self.stderr.read()
@@ -135,6 +139,8 @@ class Game:
             if self.wait(5) is None:
                 self.process.kill()
                 self.process.wait()
+        if not self.stderr.closed:
+            self.said = self.error_text()
         for stream in (self.stdout, self.stderr):
             stream.close()
         shutil.rmtree(self.folder, ignore_errors=True)
