@@ -1,21 +1,28 @@
-# The game talks only to the form runtime: game/ and ui/ include no SDL, no clock, no
-# random engine, no streams and no files, and the game alone links no SDL library.
-file(GLOB_RECURSE sources ${SOURCE_DIR}/game/* ${SOURCE_DIR}/ui/*)
+# A layer reaches no further than it should: its sources include nothing FORBIDDEN, and its
+# program links no platform library (SDL, Xlib).
+#   LAYER      what the layer is, for the report
+#   SOURCES    its sources, as globs (a list)
+#   FORBIDDEN  a regular expression for the includes it must not have
+#   PROGRAM    a program built of the layer alone
+file(GLOB sources ${SOURCES})
+if(NOT sources)
+  message(FATAL_ERROR "${LAYER}: no sources match ${SOURCES}")
+endif()
 set(failures "")
 foreach(source IN LISTS sources)
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
-    if(line MATCHES "SDL|<random>|<chrono>|<iostream>|<fstream>|<filesystem>|<cstdio>|<stdio.h>|<thread>|X11")
+    if(line MATCHES "${FORBIDDEN}")
       string(APPEND failures "\n  ${source}: ${line}")
     endif()
   endforeach()
 endforeach()
-execute_process(COMMAND ldd ${GAME_ALONE} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  string(APPEND failures "\n  ldd ${GAME_ALONE} failed")
+  string(APPEND failures "\n  ldd ${PROGRAM} failed")
 elseif(libraries MATCHES "SDL|libX11")
-  string(APPEND failures "\n  the game alone links a platform library:\n${libraries}")
+  string(APPEND failures "\n  ${PROGRAM} links a platform library:\n${libraries}")
 endif()
 if(failures)
-  message(FATAL_ERROR "game/ and ui/ reach past the form runtime:${failures}")
+  message(FATAL_ERROR "${LAYER} reaches too far:${failures}")
 endif()
