@@ -17,8 +17,8 @@ namespace platform {
 
 namespace {
 
-// Descriptors the game holds at once, with room to spare: measured, it holds 9 when its
-// window is up (standard streams, the X connections, the wakeup and its epoll set), a font
+// Descriptors the game holds at once, with room to spare: measured, it holds 5 of its own
+// when its window is up (the standard streams and SDL's two X connections), a font
 // file and fontconfig's files while it looks the font up, and a box or the beep adds a few.
 constexpr int descriptors_needed = 24;
 
