@@ -197,9 +197,13 @@ class ScratchRoot:
     def dpkg(self, *arguments, check_status=True):
         # The root has no other packages, so the dependencies cannot be met there; it has no
         # interest in triggers either, and the package has no maintainer scripts.
+        # dpkg will not run without ldconfig and start-stop-daemon on its PATH, and a user's
+        # PATH does not name the system folders they are in.
+        path = os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"])
         return run("dpkg", f"--root={self.root}", f"--log={self.root}/var/log/dpkg.log",
                    "--force-not-root", "--force-script-chrootless", "--force-depends",
-                   "--no-triggers", *arguments, check_status=check_status)
+                   "--no-triggers", *arguments, check_status=check_status,
+                   env={**os.environ, "PATH": path})
 
     def status(self):
         return package_status(admindir=self.admindir)
