@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -16,14 +18,6 @@
 #include "platform/sdl_handles.h"
 
 namespace platform {
-
-std::optional<BitmapView> surface_pixels(SDL_Surface* surface) {
-  const Uint32 format = surface->format->format;
-  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_XRGB8888) {
-    return std::nullopt;
-  }
-  return BitmapView{static_cast<Pixel*>(surface->pixels), surface->w, surface->h, surface->pitch};
-}
 
 namespace {
 
@@ -270,28 +264,14 @@ class BoxWindow {
 
  private:
   void draw() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    const std::optional<BitmapView> view =
-        surface != nullptr ? surface_pixels(surface) : std::nullopt;
-    if (!view) {
-      // No window surface in the box's format (8-, 15-, 16-, 30-bit screens): the box drawn
-      // in a bitmap and converted to the window's visual, as the game's window is.
-      if (!converted_) converted_ = VisualPresenter::open(window_.get());
-      if (!converted_) return;
-      Bitmap frame(box_->width(), box_->height());
-      box_->draw(frame.view());
-      converted_->show(frame);
-      return;
-    }
-    if (view->width != box_->width() || view->height != box_->height()) return;
-    box_->draw(*view);
-    SDL_UpdateWindowSurface(window_.get());
+    if (!canvas_) canvas_.emplace(window_.get(), box_->width(), box_->height());
+    canvas_->paint([this](const BitmapView& pixels) { box_->draw(pixels); });
   }
 
   SDL_Window* owner_;
   std::unique_ptr<MessageBox> box_;
   WindowPtr window_;
-  std::unique_ptr<VisualPresenter> converted_;  // only where SDL's surface is not used
+  std::optional<WindowCanvas> canvas_;  // once the window is shown
 };
 
 }  // namespace

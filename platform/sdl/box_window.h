@@ -4,10 +4,7 @@
 #include <SDL.h>
 
 #include <functional>
-#include <optional>
 #include <string>
-
-#include "platform/image.h"
 
 namespace platform {
 
@@ -18,10 +15,5 @@ namespace platform {
 // can be shown (no window can be made, no font): the caller tells the player otherwise.
 [[nodiscard]] bool show_box_window(SDL_Window* owner, const std::string& text, int scale,
                                    const std::function<void()>& redraw_owner);
-
-// A window surface's own pixels as a bitmap, no copy; nothing when the surface's format is
-// not the bitmaps' 0xAARRGGBB (ARGB8888 or XRGB8888). The one place where a surface of
-// another format would get a bitmap of its own, converted after drawing.
-[[nodiscard]] std::optional<BitmapView> surface_pixels(SDL_Surface* surface);
 
 }  // namespace platform

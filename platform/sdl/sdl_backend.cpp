@@ -188,18 +188,6 @@ class Video {
   std::string driver_;
 };
 
-// The window surface's own pixels as a bitmap, no copy: the renderer's 0xAARRGGBB is the
-// surface's layout when it is ARGB8888 or XRGB8888 (X11's 24- and 32-bit visuals). The one
-// place a surface of another format would need a bitmap of its own, converted after drawing;
-// until then nothing is drawn on one.
-std::optional<BitmapView> surface_pixels(SDL_Surface* surface) {
-  const Uint32 format = surface->format->format;
-  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_XRGB8888) {
-    return std::nullopt;
-  }
-  return BitmapView{static_cast<Pixel*>(surface->pixels), surface->w, surface->h, surface->pitch};
-}
-
 class SdlBackend final : public Backend {
  public:
   SdlBackend(Form& form, WindowObserver* observer, StartupLimit& startup)
@@ -288,37 +276,19 @@ class SdlBackend final : public Backend {
   }
 
   void present() {
-    if (converted_) {
-      renderer_.draw(form_, frame_.view());
-      converted_->show(frame_);
-    } else {
-      SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-      if (surface == nullptr) return;
-      const std::optional<BitmapView> view = surface_pixels(surface);
-      if (!view) return;
-      renderer_.draw(form_, *view);
-      SDL_UpdateWindowSurface(window_.get());
+    if (!canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); })) {
+      return;
     }
     if (observer_ != nullptr) observer_->presented();
   }
 
-  // SDL makes no window surface for some visuals (8- and 30-bit true colour), and one in
-  // another format for others (15- and 16-bit): there the frame is drawn into a bitmap of
-  // the game's own and converted to the visual's pixels. A window nothing can be drawn on
-  // ends the game, rather than stay blank.
+  // A window nothing can be drawn on ends the game, rather than stay blank.
   void choose_drawing() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface != nullptr && surface_pixels(surface)) return;
-    const std::string why =
-        surface == nullptr
-            ? std::string(SDL_GetError())
-            : std::string("its pixel format is ") + SDL_GetPixelFormatName(surface->format->format);
-    converted_ = VisualPresenter::open(window_.get());
-    if (!converted_) {
+    canvas_.emplace(window_.get(), renderer_.window_width(form_), renderer_.window_height(form_));
+    if (!canvas_->usable()) {
       throw PlatformError("cannot draw on the window (SDL's " + video_.driver() +
-                          " video driver): " + (why.empty() ? "no window surface" : why));
+                          " video driver): " + canvas_->why_not());
     }
-    frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
   }
 
   // Milliseconds until the runtime must run its timers next; -1 when no timer runs. While the
@@ -416,8 +386,7 @@ class SdlBackend final : public Backend {
   Renderer renderer_;
   Runtime runtime_{*this};
   WindowPtr window_;
-  std::unique_ptr<VisualPresenter> converted_;  // when SDL's window surface is not used
-  Bitmap frame_;                                // what converted_ shows
+  std::optional<WindowCanvas> canvas_;  // once the window is made
   Beeper beeper_;
 };
 
@@ -433,7 +402,7 @@ void skip_the_compose_table() {
 
 int run_in_window(Form& form, WindowObserver* observer) {
   check_resource_limits();
-  keep_off_the_message_bus();  // before the font lookup's thread starts
+  keep_off_the_message_bus();  // before the font lookup's process starts
   install_signal_handlers();
   skip_the_compose_table();
   StartupLimit limit("the display " + display_name() + " does not answer");

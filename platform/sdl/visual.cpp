@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct Channel {
     top = mask >> shift;
   }
 };
+
+// A window surface's own pixels as a bitmap, no copy; nothing in another format.
+std::optional<BitmapView> surface_pixels(SDL_Surface* surface) {
+  if (surface == nullptr) return std::nullopt;
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_XRGB8888) {
+    return std::nullopt;
+  }
+  return BitmapView{static_cast<Pixel*>(surface->pixels), surface->w, surface->h, surface->pitch};
+}
 
 }  // namespace
 
@@ -167,6 +178,37 @@ void VisualPresenter::show(const Bitmap& pixels) {
   image->data = nullptr;  // the buffer is ours
   XDestroyImage(image);
   XFlush(s.display);
+}
+
+WindowCanvas::WindowCanvas(SDL_Window* window, int width, int height)
+    : window_(window), width_(width), height_(height) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface_pixels(surface)) {
+    direct_ = true;
+    return;
+  }
+  // SDL makes no window surface for some visuals (8- and 30-bit true colour), and one in
+  // another format for others (15- and 16-bit).
+  why_not_ = surface == nullptr ? std::string(SDL_GetError())
+                                : std::string("its pixel format is ") +
+                                      SDL_GetPixelFormatName(surface->format->format);
+  if (why_not_.empty()) why_not_ = "no window surface";
+  converted_ = VisualPresenter::open(window);
+  if (converted_) frame_ = Bitmap(width, height);
+}
+
+bool WindowCanvas::paint(const std::function<void(const BitmapView&)>& draw) {
+  if (converted_) {
+    draw(frame_.view());
+    converted_->show(frame_);
+    return true;
+  }
+  if (!direct_) return false;
+  const std::optional<BitmapView> view = surface_pixels(SDL_GetWindowSurface(window_));
+  if (!view || view->width != width_ || view->height != height_) return false;
+  draw(*view);
+  SDL_UpdateWindowSurface(window_);
+  return true;
 }
 
 }  // namespace platform

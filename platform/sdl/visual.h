@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/image.h"
 
@@ -35,6 +37,32 @@ class VisualPresenter {
   struct State;
   explicit VisualPresenter(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
+};
+
+// Where a window's pixels are drawn: straight into SDL's window surface, no copy, when its
+// format is the bitmaps' own 0xAARRGGBB (ARGB8888 or XRGB8888: X11's 24- and 32-bit visuals);
+// else into a bitmap of the game's own, converted to the window's visual (VisualPresenter).
+// The game's window and the message box draw through one each.
+class WindowCanvas {
+ public:
+  // For a window of `width` × `height` pixels; what it cannot draw on is told by `usable`.
+  WindowCanvas(SDL_Window* window, int width, int height);
+
+  // Whether anything can be drawn on the window; when not, why.
+  [[nodiscard]] bool usable() const { return converted_ != nullptr || direct_; }
+  [[nodiscard]] const std::string& why_not() const { return why_not_; }
+
+  // Has `draw` draw the whole window and shows it; false when nothing could be drawn.
+  bool paint(const std::function<void(const BitmapView&)>& draw);
+
+ private:
+  SDL_Window* window_;
+  int width_;
+  int height_;
+  bool direct_ = false;
+  std::string why_not_;
+  std::unique_ptr<VisualPresenter> converted_;  // only where SDL's surface is not used
+  Bitmap frame_;                                // what converted_ shows
 };
 
 }  // namespace platform
