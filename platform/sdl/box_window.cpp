@@ -138,6 +138,13 @@ SDL_Point place(SDL_Window* owner, int width, int height, bool framed) {
     SDL_GetWindowPosition(owner, &x, &y);
     SDL_GetWindowSize(owner, &w, &h);
     display = std::max(SDL_GetWindowDisplayIndex(owner), 0);
+    // SDL knows where the window is from the last move it has read; a window manager may
+    // have moved it since. The X server itself tells where it is now.
+    if (const auto x11 = x11_of(owner)) {
+      Window child = 0;
+      XTranslateCoordinates(x11->display, x11->window, DefaultRootWindow(x11->display), 0, 0, &x,
+                            &y, &child);
+    }
   }
   SDL_Rect screen{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(display, &screen) != 0) screen = {0, 0, width, height};
