@@ -2,9 +2,9 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/error.h"
+#include "platform/say.h"
 
 namespace platform {
 
@@ -25,7 +25,7 @@ void Runtime::deliver(Handler&& handler) {
 
 void Runtime::fail(const std::string& report) {
   if (ended_) return;
-  std::fprintf(stderr, "swivlet: %s\n", report.c_str());
+  say(report);
   ended_ = true;
   exit_status_ = error_status;
   message_box(report);

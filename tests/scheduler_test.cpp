@@ -220,6 +220,7 @@ TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
     if (backend.now() == 3000) form.shown.Caption("3");
   };
   backend.load(form);
+  const int first_frame = backend.repaints();
   form.second.Enabled(true);
   backend.advance(5500);
   bool waited = false;
@@ -230,7 +231,7 @@ TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
     }
   }
   EXPECT_TRUE(waited);
-  EXPECT_EQ(backend.repaints(), 1);
+  EXPECT_EQ(backend.repaints(), first_frame + 1);
 }
 
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {

@@ -3,17 +3,20 @@
 
 #include <SDL.h>
 
-#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/driver.h"
 
 namespace platform {
 
-// Shows the box with the text over `owner` (null: centred on the screen) at the scale, and
-// runs a modal loop until the player closes it: Return, Space, Escape, the window manager's
-// close, or a click on OK. Every other key, the owner's included, is dropped; the owner's
-// window is redrawn through `redraw_owner` when it is uncovered. Returns false when no box
-// can be shown (no window can be made, no font): the caller tells the player otherwise.
-[[nodiscard]] bool show_box_window(SDL_Window* owner, const std::string& text, int scale,
-                                   const std::function<void()>& redraw_owner);
+// Opens the box with the text over `owner` (null: centred on the screen) at the scale, its
+// first frame drawn; the driver runs its modal loop (driver.h) and closing it destroys the
+// window. Its input is the box's own: Return, Space, Escape, the window manager's close, a
+// click on OK, and the owner's window uncovered; every other key, the owner's included, goes
+// nowhere. Throws PlatformError when no box can be shown (no window can be made or drawn,
+// no font).
+[[nodiscard]] std::unique_ptr<BoxView> open_box_window(SDL_Window* owner, const std::string& text,
+                                                       int scale);
 
 }  // namespace platform

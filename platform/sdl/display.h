@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/say.h"
+
 using Display = struct _XDisplay;
 
 namespace platform {
@@ -23,10 +25,6 @@ inline constexpr int max_scale = 1024;
 
 // The scale for a text value of Xft.dpi, as the X resource holds it.
 [[nodiscard]] int scale_for_dpi_text(const char* text);
-
-// The text made safe for one line of a message: control characters and bytes outside ASCII
-// shown as \xNN, and at most `limit` bytes, the cut marked with "...".
-[[nodiscard]] std::string printable(std::string_view text, std::size_t limit);
 
 // The display's name (DISPLAY) as a message shows it.
 [[nodiscard]] std::string display_name();

@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "platform/decode.h"
+#include "platform/driver.h"
 #include "platform/image.h"
 #include "platform/platform_error.h"
 #include "platform/render.h"
@@ -59,7 +59,7 @@ void install_signal_handlers() {
 class LastWords {
  public:
   static void set(const std::string& message) {
-    const std::string line = "swivlet: " + printable(message, 400) + "\n";
+    const std::string line = one_line(message);
     length_ = 0;  // no half-written line if the signal comes now
     line.copy(text_.data(), std::min(line.size(), text_.size()));
     length_ = std::min(line.size(), text_.size());
@@ -188,9 +188,10 @@ class Video {
   std::string driver_;
 };
 
-class SdlBackend final : public Backend {
+// The desktop's port: SDL's window, event queue, box window and beep under the driver.
+class SdlPort final : public Port {
  public:
-  SdlBackend(Form& form, WindowObserver* observer, StartupLimit& startup)
+  SdlPort(Form& form, WindowObserver* observer, StartupLimit& startup)
       : form_(form),
         observer_(observer),
         startup_(startup),
@@ -200,16 +201,7 @@ class SdlBackend final : public Backend {
     StartupLimit::expect("the font configuration does not load");
     renderer_.prepare(form_);  // no font: end before any window appears
     StartupLimit::expect("the display " + display_name() + " does not answer");
-    runtime_.load(form_);
-    if (runtime_.ended()) return runtime_.exit_status();
-    open_window();
-    startup_.done();
-    while (!runtime_.ended()) {
-      wait_and_handle_events();
-      runtime_.run_due_timers(now());
-      if (form_.take_repaint()) present();
-    }
-    return runtime_.exit_status();
+    return driver_.run(form_);
   }
 
   // The monotonic clock itself: the loop reads it several times a tick.
@@ -219,34 +211,47 @@ class SdlBackend final : public Backend {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
 
-  void show_message(const std::string& text) override {
-    // The runtime's own box, in a dialog window over the game's at the game's scale; the
-    // game's window is kept drawn while the box is open.
-    const auto redraw = [this] {
-      if (window_) present();
-    };
-    // What the handler changed before it opened the box (the solved digits' new colour) is
-    // on the screen under the box, also when the loop ran that change's tick in the same turn.
-    if (window_ && form_.take_repaint()) present();
-    if (!show_box_window(window_.get(), text, renderer_.scale(), redraw)) {
-      // No box can be shown (the display is gone): the text still reaches the player.
-      std::fprintf(stderr, "swivlet: %s\n", text.c_str());
-    }
-    // Keys typed while the box was open are not meant for the game.
-    if (window_) {
-      SDL_PumpEvents();
-      SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-      SDL_SetWindowInputFocus(window_.get());
-    }
+  // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
+  // until the next event or the time to run the timers.
+  void wait(int timeout) override {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) waiting_ = event;
+    if (observer_ != nullptr) observer_->woke();
   }
 
-  void beep() override {
-    if (observer_ != nullptr) observer_->beeped();
-    beeper_.beep();
+  std::optional<Input> take() override {
+    SDL_Event event;
+    if (waiting_) {
+      event = *std::exchange(waiting_, std::nullopt);
+    } else if (SDL_PollEvent(&event) == 0) {
+      return std::nullopt;
+    }
+    if (observer_ != nullptr) observer_->event_arrived(event);
+    Input input{.arrival = arrival(event)};
+    switch (event.type) {
+      case SDL_QUIT:
+        input.kind = Input::Kind::close;
+        break;
+      case SDL_KEYDOWN:
+        input.kind = Input::Kind::key_down;
+        input.key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
+        input.shift = shift_state(event.key.keysym.mod);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          input.kind = Input::Kind::close;
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          input.kind = Input::Kind::exposed;
+        }
+        break;
+      default:
+        break;
+    }
+    return input;
   }
 
- private:
-  void open_window() {
+  void open_window() override {
     const int width = renderer_.window_width(form_);
     const int height = renderer_.window_height(form_);
     window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -255,11 +260,39 @@ class SdlBackend final : public Backend {
     set_icon();
     choose_drawing();
     SDL_ShowWindow(window_.get());
-    (void)form_.take_repaint();  // the first frame shows everything
-    present();
-    if (observer_ != nullptr) observer_->shown(window_.get());
+    shown_ = true;
   }
 
+  void present() override {
+    if (!window_) return;  // a box while the form loads
+    const bool painted =
+        canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); });
+    if (painted && observer_ != nullptr) observer_->presented();
+    // The first frame is on the screen: the window is up, and start-up is over.
+    if (std::exchange(shown_, false)) {
+      if (observer_ != nullptr) observer_->shown(window_.get());
+      startup_.done();
+    }
+  }
+
+  void beep() override {
+    if (observer_ != nullptr) observer_->beeped();
+    beeper_.beep();
+  }
+
+  // The runtime's own box, in a dialog window over the game's at the game's scale.
+  std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    return open_box_window(window_.get(), text, renderer_.scale());
+  }
+
+  void drop_keys() override {
+    if (!window_) return;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    SDL_SetWindowInputFocus(window_.get());
+  }
+
+ private:
   void set_icon() {
     const Picture icon = form_.Icon();
     if (icon.empty()) return;
@@ -275,13 +308,6 @@ class SdlBackend final : public Backend {
     if (surface) SDL_SetWindowIcon(window_.get(), surface.get());
   }
 
-  void present() {
-    if (!canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); })) {
-      return;
-    }
-    if (observer_ != nullptr) observer_->presented();
-  }
-
   // A window nothing can be drawn on ends the game, rather than stay blank.
   void choose_drawing() {
     canvas_.emplace(window_.get(), renderer_.window_width(form_), renderer_.window_height(form_));
@@ -291,64 +317,12 @@ class SdlBackend final : public Backend {
     }
   }
 
-  // Milliseconds until the runtime must run its timers next; -1 when no timer runs. While the
-  // window is quiet that is the first tick that can wait no longer, about once a second.
-  [[nodiscard]] int time_to_next_wake() {
-    const auto wake = runtime_.next_wake();
-    if (!wake) return -1;
-    const Milliseconds wait = *wake - now();
-    return wait <= 0 ? 0 : static_cast<int>(std::min<Milliseconds>(wait, INT_MAX));
-  }
-
-  // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
-  // until the next event or the time to run the timers, then handles every pending event.
-  void wait_and_handle_events() {
-    SDL_Event event;
-    const bool got = SDL_WaitEventTimeout(&event, time_to_next_wake()) != 0;
-    if (observer_ != nullptr) observer_->woke();
-    if (!got) return;
-    do {
-      handle(event);
-    } while (!runtime_.ended() && SDL_PollEvent(&event) != 0);
-  }
-
   // When an event arrived on the loop's clock: SDL stamps each event with its own clock when
   // it queues it, which may be a while before the loop takes it.
   [[nodiscard]] Milliseconds arrival(const SDL_Event& event) {
     const Milliseconds taken = now();
     const auto age = static_cast<Milliseconds>(SDL_GetTicks() - event.common.timestamp);
     return age > 0 && age < taken ? taken - age : taken;
-  }
-
-  // Every event first has the runtime deliver the ticks due before it arrived.
-  void handle(const SDL_Event& event) {
-    if (observer_ != nullptr) observer_->event_arrived(event);
-    const Milliseconds arrived = arrival(event);
-    switch (event.type) {
-      case SDL_QUIT:
-        runtime_.close();
-        break;
-      case SDL_KEYDOWN: {
-        const Integer code = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
-        if (code != 0) {
-          runtime_.key_down(code, shift_state(event.key.keysym.mod), arrived);
-        } else {
-          runtime_.event_arrived(arrived);
-        }
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        runtime_.event_arrived(arrived);
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) runtime_.close();
-        if (!runtime_.ended() && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-          present();
-        }
-        break;
-      default:
-        runtime_.event_arrived(arrived);
-        break;
-    }
   }
 
   // What the game takes from the X desktop before its window is made: the scale, and a
@@ -372,10 +346,9 @@ class SdlBackend final : public Backend {
     const int fits = std::max(
         1, std::min(screen.w / unit.window_width(form), screen.h / unit.window_height(form)));
     if (wanted <= fits) return wanted;
-    std::fprintf(stderr,
-                 "swivlet: the desktop's Xft.dpi asks for %d times the size, and the %dx%d "
-                 "screen holds %d: using %d\n",
-                 wanted, screen.w, screen.h, fits, fits);
+    say("the desktop's Xft.dpi asks for " + std::to_string(wanted) + " times the size, and the " +
+        std::to_string(screen.w) + "x" + std::to_string(screen.h) + " screen holds " +
+        std::to_string(fits) + ": using " + std::to_string(fits));
     return fits;
   }
 
@@ -384,9 +357,11 @@ class SdlBackend final : public Backend {
   StartupLimit& startup_;
   Video video_;
   Renderer renderer_;
-  Runtime runtime_{*this};
+  Driver driver_{*this};
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is made
+  std::optional<SDL_Event> waiting_;    // the event that ended the wait, not yet taken
+  bool shown_ = false;                  // the window is shown and waits for its first frame
   Beeper beeper_;
 };
 
@@ -407,8 +382,8 @@ int run_in_window(Form& form, WindowObserver* observer) {
   skip_the_compose_table();
   StartupLimit limit("the display " + display_name() + " does not answer");
   Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
-  SdlBackend backend(form, observer, limit);
-  return backend.run();
+  SdlPort port(form, observer, limit);
+  return port.run();
 }
 
 }  // namespace platform

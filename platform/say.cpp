@@ -1,0 +1,41 @@
+// The game's one-line messages on stderr.
+#include "platform/say.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform {
+
+std::string printable(std::string_view text, std::size_t limit) {
+  constexpr std::string_view cut = "...";
+  std::string shown;
+  std::size_t fits = 0;  // how much of `shown` still leaves room for the mark after it
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+    if (shown.size() + cut.size() <= limit) fits = shown.size();
+    if (shown.size() > limit) {
+      shown.resize(fits);
+      return shown + std::string(cut);
+    }
+  }
+  return shown;
+}
+
+std::string one_line(std::string_view message) {
+  return "swivlet: " + printable(message, 400) + "\n";
+}
+
+void say(std::string_view message) {
+  const std::string line = one_line(message);
+  (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// The game's one-line messages on stderr: "swivlet: " and the message, on one line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The text made safe for one line of a message: control characters and bytes outside ASCII
+// shown as \xNN, and at most `limit` bytes, the cut marked with "...".
+[[nodiscard]] std::string printable(std::string_view text, std::size_t limit);
+
+// The line the game writes for a message, newline included: "swivlet: " and the message
+// made printable, at most 400 bytes of it.
+[[nodiscard]] std::string one_line(std::string_view message);
+
+// Writes the message's line to stderr in one write. A stderr that cannot take it (a closed
+// pipe, a full disk) changes nothing else.
+void say(std::string_view message);
+
+}  // namespace platform
