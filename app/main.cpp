@@ -11,6 +11,7 @@
 
 #include "game/form1.h"
 #include "platform/platform_error.h"
+#include "platform/say.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -29,13 +30,6 @@ bool open_closed_standard_streams() {
   return true;
 }
 
-// One line on stderr: the message with anything that would break the line escaped.
-void say(const std::string& message) {
-  const std::string line = "swivlet: " + platform::printable(message, 400) + "\n";
-  // A stderr that cannot take it (closed pipe, full disk) leaves the status as it is.
-  (void)!write(STDERR_FILENO, line.data(), line.size());
-}
-
 }  // namespace
 
 int main() {
@@ -46,11 +40,11 @@ int main() {
     game::Form1 form;
     return platform::run_in_window(form);
   } catch (const platform::PlatformError& error) {
-    say(error.what());
+    platform::say(error.what());
   } catch (const std::bad_alloc&) {
-    say("out of memory");
+    platform::say("out of memory");
   } catch (const std::exception& error) {
-    say(std::string("internal error: ") + error.what());
+    platform::say(std::string("internal error: ") + error.what());
   }
   return 1;
 }

@@ -58,14 +58,23 @@ void Runtime::schedule(Timer& timer) {
   active(start);
 }
 
+// An event stamped before ticks already delivered (the page stamps keys with the browser's
+// time, which may lie before the last run of the timers) arrives after them: a handler never
+// sees time run back, and a timer it starts ticks no earlier than what came before.
+Milliseconds Runtime::in_order(Milliseconds arrival) const {
+  return std::max(arrival, delivered_until_);
+}
+
 void Runtime::event_arrived(Milliseconds arrival) {
   if (ended_ || form_ == nullptr) return;
+  arrival = in_order(arrival);
   run_due_timers(arrival);
   active(arrival);
 }
 
 void Runtime::key_down(Integer key_code, Integer shift, Milliseconds arrival) {
   if (ended_ || modal_ || form_ == nullptr) return;
+  arrival = in_order(arrival);
   event_arrived(arrival);
   if (ended_ || modal_ || form_ == nullptr || !form_->KeyDown) return;
   key_arrival_ = arrival;
@@ -103,6 +112,7 @@ std::optional<Milliseconds> Runtime::next_wake() const {
 void Runtime::run_due_timers(Milliseconds until) {
   if (form_ == nullptr || ended_ || modal_) return;
   until = std::min(until, backend_.now());
+  delivered_until_ = std::max(delivered_until_, until);
   // A timer more than 10 s late was not merely slow: the process was stopped or the machine
   // slept. Replaying the whole gap would make the game race through it; its overdue ticks
   // become one, the tick of its latest due time.

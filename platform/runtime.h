@@ -30,7 +30,8 @@
 // Driving it from a backend's loop (any backend: a native event loop, a browser's timers):
 //   1. sleep until next_wake() or the next event, whichever comes first;
 //   2. hand every event over with its arrival time (key_down, event_arrived): the ticks due
-//      by then are delivered first;
+//      by then are delivered first; an event stamped before ticks already delivered counts
+//      as arriving after them;
 //   3. call run_due_timers(now()), then repaint if the form asks for it.
 #pragma once
 
@@ -124,6 +125,7 @@ class Runtime {
   // Input or a visible change at `at`: the form is active for the next second.
   void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
   [[nodiscard]] Milliseconds deadline(const Timer& timer) const;
+  [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
 
   Backend& backend_;
   Form* form_ = nullptr;
@@ -131,6 +133,7 @@ class Runtime {
   std::optional<Milliseconds> tick_due_;     // while a tick is delivered: when it fell due
   std::optional<Milliseconds> key_arrival_;  // while a key is delivered: when it arrived
   Milliseconds last_active_ = 0;             // the last input or visible change
+  Milliseconds delivered_until_ = 0;         // every tick due by then has been delivered
   bool running_ = false;
   bool modal_ = false;
   bool ended_ = false;

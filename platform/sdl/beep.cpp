@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+
+#include "platform/say.h"
 
 namespace platform {
 
@@ -86,7 +89,7 @@ bool Beeper::open() {
 }
 
 void Beeper::no_sound() {
-  std::fprintf(stderr, "swivlet: no sound: %s\n", SDL_GetError());
+  say(std::string("no sound: ") + SDL_GetError());
 }
 
 void Beeper::beep() {

@@ -1,10 +1,10 @@
 // Swivlet in the browser: the same game on the page's canvas.
-#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "game/form1.h"
 #include "platform/platform_error.h"
+#include "platform/say.h"
 #include "platform/web/web_backend.h"
 
 int main() {
@@ -12,10 +12,10 @@ int main() {
     game::Form1 form;
     return platform::web::run_in_page(form);
   } catch (const platform::PlatformError& error) {
-    std::fprintf(stderr, "swivlet: %s\n", error.what());
+    platform::say(error.what());
     platform::web::show_failure(std::string("The game cannot run: ") + error.what());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "swivlet: internal error: %s\n", error.what());
+    platform::say(std::string("internal error: ") + error.what());
     platform::web::show_failure(std::string("The game cannot run: ") + error.what());
   }
   return 1;

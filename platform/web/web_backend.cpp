@@ -1,15 +1,17 @@
-// The browser backend: the canvas, the keyboard, the message box, the beep and the clock.
+// The browser's port: the canvas, the keyboard, the message box, the beep and the clock.
 #include "platform/web/web_backend.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "platform/driver.h"
 #include "platform/image.h"
 #include "platform/message_box.h"
 #include "platform/render.h"
@@ -48,34 +50,71 @@ enum BoxInput {
   box_key_up = 5,
 };
 
-class PageBackend final : public Backend {
+// The box in the page: a layer over the canvas with the box's pixels, whose keys and
+// pointer the page hands over until it closes.
+class PageBox final : public BoxView {
  public:
-  explicit PageBackend(Form& form) : form_(form), renderer_(swivlet_page_scale()) {}
+  PageBox(const std::string& text, int scale)
+      : box_(text, scale, true),  // no window manager draws a title bar in the page
+        picture_(box_.picture()) {
+    const Rect ok = box_.ok_button();
+    const BitmapView view = picture_.view();
+    swivlet_box_open(view.pixels, view.width, view.height, view.pitch, ok.x, ok.y, ok.w, ok.h,
+                     text.c_str());
+  }
+  ~PageBox() override { swivlet_box_close(); }
+  PageBox(const PageBox&) = delete;
+  PageBox& operator=(const PageBox&) = delete;
 
+  MessageBox* rules() override { return &box_; }
+
+  std::optional<Input> next() override {
+    using Kind = Input::Kind;
+    std::array<char, 32> code{};
+    std::array<int, 2> place{};
+    switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
+      case box_key_down:
+        return Input{.kind = Kind::key_down, .key = box_key(code.data())};
+      case box_key_up:
+        return Input{.kind = Kind::key_up, .key = box_key(code.data())};
+      case pointer_pressed:
+        return Input{.kind = Kind::pointer_pressed, .x = place[0], .y = place[1]};
+      case pointer_moved:
+        return Input{.kind = Kind::pointer_moved, .x = place[0], .y = place[1]};
+      case pointer_released:
+        return Input{.kind = Kind::pointer_released, .x = place[0], .y = place[1]};
+      default:
+        return Input{};
+    }
+  }
+
+  bool paint() override {
+    const BitmapView view = picture_.view();
+    box_.draw(view);
+    swivlet_box_paint(view.pixels, view.width, view.height, view.pitch);
+    return true;
+  }
+
+ private:
+  MessageBox box_;
+  Bitmap picture_;
+};
+
+// The page's port: the canvas, the keys the page has queued, the box layer and Web Audio.
+class PagePort final : public Port {
+ public:
+  explicit PagePort(Form& form) : form_(form), renderer_(swivlet_page_scale()) {}
+
+  // The desktop's loop, with the page's event loop underneath: the driver sleeps here until
+  // the next tick that cannot wait or a key. A tab in the background wakes only about once a
+  // second; the runtime then delivers every tick that fell due meanwhile, so the score runs
+  // down as it would in front.
   int run() {
     renderer_.prepare(form_);  // no font: end before the window appears
-    runtime_.load(form_);
-    if (!runtime_.ended()) {
-      frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
-      swivlet_page_open(frame_.width(), frame_.height());
-      (void)form_.take_repaint();  // the first frame shows everything
-      present();
-    }
-    // The desktop's loop, with the page's event loop underneath: sleep until the next tick
-    // that cannot wait or a key, hand the keys over, deliver the due ticks, draw what
-    // changed. A tab in the background wakes only about once a second; the runtime then
-    // delivers every tick that fell due meanwhile, so the score runs down as it would in
-    // front.
-    while (!runtime_.ended()) {
-      wait();
-      handle_keys();
-      if (!runtime_.ended()) runtime_.run_due_timers();
-      if (form_.take_repaint()) present();
-    }
-    swivlet_page_end(runtime_.exit_status(), runtime_.exit_status() == 0
-                                                 ? "The game has ended."
-                                                 : "The game has ended with an error.");
-    return runtime_.exit_status();
+    const int status = driver_.run(form_);
+    swivlet_page_end(status,
+                     status == 0 ? "The game has ended." : "The game has ended with an error.");
+    return status;
   }
 
   // The page's monotonic clock (performance.now()), in whole milliseconds.
@@ -83,108 +122,58 @@ class PageBackend final : public Backend {
     return static_cast<Milliseconds>(std::floor(emscripten_get_now()));
   }
 
-  void show_message(const std::string& text) override;
-
-  void beep() override { swivlet_beep(); }
-
- private:
-  void wait() {
-    if (swivlet_keys_waiting() > 0) return;
-    const auto wake = runtime_.next_wake();
-    int timeout = -1;
-    if (wake) timeout = static_cast<int>(std::clamp<Milliseconds>(*wake - now(), 0, INT_MAX));
-    if (timeout == 0) return;
+  void wait(int timeout) override {
+    if (swivlet_keys_waiting() > 0 || timeout == 0) return;
     swivlet_wait(timeout);
   }
 
-  void handle_keys() {
+  std::optional<Input> take() override {
     std::array<char, 32> code{};
     std::array<char, 32> key{};
-    while (!runtime_.ended()) {
-      double arrived = 0;
-      const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
-                                             static_cast<int>(key.size()), &arrived);
-      if (modifiers < 0) return;
-      // The key's own time, so that the ticks due before it come first.
-      const Milliseconds arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now());
-      const Integer virtual_code = virtual_key(code.data(), key.data());
-      if (virtual_code == 0) {
-        runtime_.event_arrived(arrival);  // input all the same: the timers wake up
-        continue;
-      }
-      runtime_.key_down(
-          virtual_code,
-          shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0), arrival);
-    }
+    double arrived = 0;
+    const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
+                                           static_cast<int>(key.size()), &arrived);
+    if (modifiers < 0) return std::nullopt;
+    return Input{
+        .kind = Input::Kind::key_down,
+        // The key's own time, so that the ticks due before it come first.
+        .arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now()),
+        .key = virtual_key(code.data(), key.data()),
+        .shift = shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0)};
   }
 
-  void present();
+  void open_window() override {
+    frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
+    swivlet_page_open(frame_.width(), frame_.height());
+  }
 
+  void present() override {
+    if (frame_.empty()) return;  // no window yet: a box while the form loads
+    const BitmapView view = frame_.view();
+    renderer_.draw(form_, view);
+    swivlet_present(view.pixels, view.width, view.height, view.pitch);
+  }
+
+  void beep() override { swivlet_beep(); }
+
+  std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    return std::make_unique<PageBox>(text, renderer_.scale());
+  }
+
+  void drop_keys() override { swivlet_drop_keys(); }
+
+ private:
   Form& form_;
   Renderer renderer_;
-  Runtime runtime_{*this};
+  Driver driver_{*this};
   Bitmap frame_;  // the window's pixels, drawn whole for every frame
 };
-
-void PageBackend::present() {
-  if (frame_.empty()) return;  // no window yet: a box while the form loads
-  const BitmapView view = frame_.view();
-  renderer_.draw(form_, view);
-  swivlet_present(view.pixels, view.width, view.height, view.pitch);
-}
-
-void PageBackend::show_message(const std::string& text) {
-  // The box stands over the window as the handlers have left it so far: the ticks before
-  // the one that opens it may have changed the window in the same turn of the loop.
-  if (form_.take_repaint()) present();
-  // No window manager draws a title bar in the page: the box draws its own.
-  MessageBox box(text, renderer_.scale(), true);
-  Bitmap picture = box.picture();
-  const Rect ok = box.ok_button();
-  swivlet_box_open(picture.view().pixels, picture.width(), picture.height(), picture.view().pitch,
-                   ok.x, ok.y, ok.w, ok.h, text.c_str());
-  // The box's own loop: the page hands over its keys and the pointer's button until the box
-  // closes. Nothing else runs meanwhile: no tick, and no key reaches the game.
-  std::array<char, 32> code{};
-  std::array<int, 2> place{};
-  for (bool open = true; open;) {
-    bool changed = false;
-    switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
-      case box_key_down:
-        box.key_down(box_key(code.data()));
-        break;
-      case box_key_up:
-        open = !box.key_up(box_key(code.data()));
-        break;
-      case pointer_pressed:
-        changed = box.pointer_pressed(place[0], place[1]);
-        break;
-      case pointer_moved:
-        changed = box.pointer_moved(place[0], place[1]);
-        break;
-      case pointer_released:
-        open = !box.pointer_released(place[0], place[1]);
-        changed = open;
-        break;
-      default:
-        break;
-    }
-    if (open && changed) {
-      box.draw(picture.view());
-      swivlet_box_paint(picture.view().pixels, picture.width(), picture.height(),
-                        picture.view().pitch);
-    }
-  }
-  swivlet_box_close();
-  // Keys typed while the box was open are not meant for the game.
-  swivlet_drop_keys();
-}
 
 }  // namespace
 
 int run_in_page(Form& form) {
-  PageBackend backend(form);
-  return backend.run();
+  PagePort port(form);
+  return port.run();
 }
 
 void show_failure(const std::string& reason) {
