@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/keys.h"
 #include "platform/types.h"
 
 namespace platform {

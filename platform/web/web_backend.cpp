@@ -74,9 +74,9 @@ class PageBox final : public BoxView {
     std::array<int, 2> place{};
     switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
       case box_key_down:
-        return Input{.kind = Kind::key_down, .key = box_key(code.data())};
+        return Input{.kind = Kind::key_down, .key = virtual_key(code.data(), "")};
       case box_key_up:
-        return Input{.kind = Kind::key_up, .key = box_key(code.data())};
+        return Input{.kind = Kind::key_up, .key = virtual_key(code.data(), "")};
       case pointer_pressed:
         return Input{.kind = Kind::pointer_pressed, .x = place[0], .y = place[1]};
       case pointer_moved:
