@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/form.h"
 #include "platform/random.h"
@@ -58,7 +59,7 @@ class Backend {
   virtual void beep() = 0;
 };
 
-class Runtime {
+class Runtime final : private FormHost {
  public:
   static constexpr Milliseconds finest_spacing = 10;
   static constexpr int error_status = 1;
@@ -78,9 +79,8 @@ class Runtime {
 
   // A key-down with a Windows virtual-key code and the modifier state, that arrived at
   // `arrival` (the backend's clock, at most now()): every tick due by then is delivered
-  // first, as for event_arrived. Without an arrival time the key arrived now.
+  // first, as for event_arrived.
   void key_down(Integer key_code, Integer shift, Milliseconds arrival);
-  void key_down(Integer key_code, Integer shift) { key_down(key_code, shift, backend_.now()); }
 
   // Any other event of the window (exposed, focused, resized ...) that arrived at `arrival`:
   // delivers every tick due by then and makes the timers punctual for the next second.
@@ -91,10 +91,8 @@ class Runtime {
   void run_due_timers(Milliseconds until);
   void run_due_timers() { run_due_timers(backend_.now()); }
 
-  // The due time of the next tick, if any timer is enabled and nothing has ended.
-  [[nodiscard]] std::optional<Milliseconds> next_due() const;
   // When the backend must call run_due_timers next: the first tick that can wait no longer.
-  // It equals next_due() unless the form is quiet and tolerant timers may wait.
+  // It is the next tick's due time unless the form is quiet and tolerant timers may wait.
   [[nodiscard]] std::optional<Milliseconds> next_wake() const;
   // While a tick is delivered, its due time.
   [[nodiscard]] std::optional<Milliseconds> tick_due() const { return tick_due_; }
@@ -105,10 +103,10 @@ class Runtime {
   [[nodiscard]] Form* form() const { return form_; }
 
   // Services for handlers (through Form).
-  void message_box(const std::string& text);
-  void beep();
-  [[noreturn]] void end();
-  [[nodiscard]] Single rnd() { return random_.next(); }
+  void message_box(const std::string& text) override;
+  void beep() override;
+  [[noreturn]] void end() override;
+  [[nodiscard]] Single rnd() override { return random_.next(); }
 
   // Ends the program because of a runtime error: reports it and sets the error status.
   void fail(const std::string& report);
@@ -117,18 +115,30 @@ class Runtime {
   void close() { ended_ = true; }
 
  private:
-  friend class Form;  // a form destroyed first lets go of its runtime
-  friend class Timer;
-  void schedule(Timer& timer);
+  // The schedule: each of the form's timers, in the order the form added them, with the due
+  // time of its next tick while it is enabled and the runtime runs. The runtime alone keeps it;
+  // timers tell it when they are switched.
+  struct Slot {
+    Timer* timer;
+    std::optional<Milliseconds> due;
+  };
+
+  // What the form tells its host.
+  void timer_switched(Timer& timer) override;
+  void visible_change() override;
+  void form_gone() override;
+
+  void schedule(Slot& slot);
   template <typename Handler>
   void deliver(Handler&& handler);
   // Input or a visible change at `at`: the form is active for the next second.
   void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
-  [[nodiscard]] Milliseconds deadline(const Timer& timer) const;
+  [[nodiscard]] Milliseconds deadline(const Slot& slot) const;
   [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
 
   Backend& backend_;
   Form* form_ = nullptr;
+  std::vector<Slot> schedule_;
   RandomSource random_;
   std::optional<Milliseconds> tick_due_;     // while a tick is delivered: when it fell due
   std::optional<Milliseconds> key_arrival_;  // while a key is delivered: when it arrived
