@@ -97,49 +97,50 @@ Input escape() {
   return {.kind = Input::Kind::key_down, .key = 27};
 }
 
-TEST(DriverBox, TheWindowIsDrawnBeforeTheBoxAndTheKeysTypedMeanwhileAreDropped) {
+// A loaded form on the scripted port.
+struct Loaded {
+  Loaded() { driver.load(form); }
+  // Escape in a step of the loop, with what the driver wrote on stderr meanwhile.
+  std::string step_on_escape() {
+    port.keys = {escape()};
+    testing::internal::CaptureStderr();
+    driver.step();
+    return testing::internal::GetCapturedStderr();
+  }
   ScriptedPort port;
-  platform::Driver driver(port);
+  platform::Driver driver{port};
   Boxing form;
-  driver.load(form);
+};
+
+TEST(DriverBox, TheWindowIsDrawnBeforeTheBoxAndTheKeysTypedMeanwhileAreDropped) {
+  Loaded game;
+  ScriptedPort& port = game.port;
   port.keys = {escape(), {.kind = Input::Kind::key_down, .key = 'A'}};
   port.box.script = {{.kind = Input::Kind::exposed}};
   port.log.clear();
-  driver.step();
+  game.driver.step();
   EXPECT_EQ(port.log, (std::vector<std::string>{"frame", "open box: Goodbye", "paint box",
                                                 "close box", "drop keys"}));
-  EXPECT_EQ(form.keys, 1);  // the key queued behind Escape went with the box
+  EXPECT_EQ(game.form.keys, 1);  // the key queued behind Escape went with the box
 }
 
 TEST(DriverBox, ABoxThatCannotBeShownIsToldOnStderrAndTheGameGoesOn) {
-  ScriptedPort port;
-  platform::Driver driver(port);
-  Boxing form;
-  driver.load(form);
-  port.box.opens = false;
-  port.keys = {escape()};
-  testing::internal::CaptureStderr();
-  driver.step();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "swivlet: Goodbye\n");
-  EXPECT_FALSE(driver.runtime().ended());
-  EXPECT_FALSE(driver.runtime().modal());
+  Loaded game;
+  game.port.box.opens = false;
+  EXPECT_EQ(game.step_on_escape(), "swivlet: Goodbye\n");
+  EXPECT_FALSE(game.driver.runtime().ended());
+  EXPECT_FALSE(game.driver.runtime().modal());
 }
 
 // A box whose paint fails would be a modal loop the player cannot see: it closes at once.
 TEST(DriverBox, ABoxThatCannotBeDrawnClosesAndIsToldOnStderr) {
-  ScriptedPort port;
-  platform::Driver driver(port);
-  Boxing form;
-  driver.load(form);
-  port.box.paints = false;
+  Loaded game;
+  game.port.box.paints = false;
   // Without the rule the box would wait through all of its input, for ever on a real port.
-  port.box.script.assign(50, {.kind = Input::Kind::exposed});
-  port.keys = {escape()};
-  testing::internal::CaptureStderr();
-  driver.step();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "swivlet: Goodbye\n");
-  EXPECT_EQ(port.box_inputs_taken, 1);
-  EXPECT_FALSE(driver.runtime().modal());
+  game.port.box.script.assign(50, {.kind = Input::Kind::exposed});
+  EXPECT_EQ(game.step_on_escape(), "swivlet: Goodbye\n");
+  EXPECT_EQ(game.port.box_inputs_taken, 1);
+  EXPECT_FALSE(game.driver.runtime().modal());
 }
 
 }  // namespace
