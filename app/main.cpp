@@ -10,8 +10,8 @@
 #include <string>
 
 #include "game/form1.h"
-#include "platform/platform_error.h"
-#include "platform/say.h"
+#include "platform/core/platform_error.h"
+#include "platform/core/say.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/sdl_backend.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/driver/driver.h"
 
 namespace {
 

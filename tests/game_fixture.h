@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/form1.h"
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 #include "platform/headless/headless.h"
 
 namespace testing_support {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/image.h"
-#include "platform/message_box.h"
+#include "platform/render/image.h"
+#include "platform/render/message_box.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "game/identity.h"
 #include "game_fixture.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
+#include "platform/driver/driver.h"
+#include "platform/render/render.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <string>
 
-#include "platform/say.h"
+#include "platform/core/say.h"
 
 namespace platform {
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/message_box.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/message_box.h"
+#include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/visual.h"
-#include "platform/sdl_handles.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/driver.h"
+#include "platform/driver/driver.h"
 
 namespace platform {
 

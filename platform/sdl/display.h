@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/say.h"
+#include "platform/core/say.h"
 
 using Display = struct _XDisplay;
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 
 namespace platform {
 

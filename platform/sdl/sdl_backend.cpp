@@ -18,19 +18,19 @@
 #include <string>
 #include <utility>
 
-#include "platform/decode.h"
-#include "platform/driver.h"
-#include "platform/image.h"
-#include "platform/platform_error.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/core/platform_error.h"
+#include "platform/core/runtime.h"
+#include "platform/driver/driver.h"
+#include "platform/render/decode.h"
+#include "platform/render/image.h"
+#include "platform/render/render.h"
 #include "platform/sdl/beep.h"
 #include "platform/sdl/box_window.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/process.h"
 #include "platform/sdl/visual.h"
-#include "platform/sdl_handles.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 
 namespace platform {
 

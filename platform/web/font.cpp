@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/font.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/font.h"
 #include "swivlet_web_fonts.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // (platform/keys.h).
 #include "platform/web/keys.h"
 
-#include "platform/keys.h"
+#include "platform/core/keys.h"
 
 namespace platform::web {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/form1.h"
-#include "platform/platform_error.h"
-#include "platform/say.h"
+#include "platform/core/platform_error.h"
+#include "platform/core/say.h"
 #include "platform/web/web_backend.h"
 
 int main() {

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/driver.h"
-#include "platform/image.h"
-#include "platform/message_box.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
+#include "platform/driver/driver.h"
+#include "platform/render/image.h"
+#include "platform/render/message_box.h"
+#include "platform/render/render.h"
 #include "platform/web/keys.h"
 
 // The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the

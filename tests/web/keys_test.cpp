@@ -1,6 +1,6 @@
 // The browser's key map: physical keys to the game's virtual-key codes.
 #include "platform/web/keys.h"
-#include "platform/keys.h"
+#include "platform/core/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The keyboard's physical keys and their virtual-key codes.
-#include "platform/keys.h"
+#include "platform/core/keys.h"
 
 #include <array>
 

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/types.h"
+#include "platform/core/picture.h"
+#include "platform/core/types.h"
 
 namespace platform {
 

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/form.h"
-#include "platform/message_box.h"
-#include "platform/runtime.h"
-#include "platform/types.h"
+#include "platform/core/form.h"
+#include "platform/core/runtime.h"
+#include "platform/core/types.h"
+#include "platform/render/message_box.h"
 
 namespace platform {
 

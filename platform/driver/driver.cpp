@@ -1,11 +1,11 @@
 // The driver: the runtime's loop and the message box's modal routine, for every port.
-#include "platform/driver.h"
+#include "platform/driver/driver.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "platform/platform_error.h"
-#include "platform/say.h"
+#include "platform/core/platform_error.h"
+#include "platform/core/say.h"
 
 namespace platform {
 

@@ -20,8 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/form.h"
-#include "platform/image.h"
+#include "platform/core/form.h"
+#include "platform/render/image.h"
 
 struct FT_LibraryRec_;
 

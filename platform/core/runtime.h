@@ -40,9 +40,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
-#include "platform/random.h"
-#include "platform/types.h"
+#include "platform/core/form.h"
+#include "platform/core/random.h"
+#include "platform/core/types.h"
 
 namespace platform {
 

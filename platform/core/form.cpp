@@ -1,5 +1,5 @@
 // The form and its controls.
-#include "platform/form.h"
+#include "platform/core/form.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,10 +1,10 @@
 // The form runtime: event delivery, the timer scheduler and the services.
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 #include <algorithm>
 
-#include "platform/error.h"
-#include "platform/say.h"
+#include "platform/core/error.h"
+#include "platform/core/say.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The game's one-line messages on stderr.
-#include "platform/say.h"
+#include "platform/core/say.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Finding a label font's file through fontconfig.
-#include "platform/font.h"
+#include "platform/render/font.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -22,7 +22,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 
 namespace platform {
 
