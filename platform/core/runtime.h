@@ -1,5 +1,5 @@
 // The form runtime: delivers a form's events, schedules its timers and provides the
-// services its handlers call. Each backend drives one Runtime from its event loop.
+// services its handlers call. The driver runs one Runtime for each port.
 //
 // Contract with the game:
 // - Load is delivered once, before the window is shown; enabled timers start counting when
@@ -27,7 +27,7 @@
 //   program with exit status 1. end() ends it with status 0. After the end, nothing more
 //   is delivered.
 //
-// Driving it from a backend's loop (any backend: a native event loop, a browser's timers):
+// Driving it: the driver (platform/driver/driver.h) does this for every port, once:
 //   1. sleep until next_wake() or the next event, whichever comes first;
 //   2. hand every event over with its arrival time (key_down, event_arrived): the ticks due
 //      by then are delivered first; an event stamped before ticks already delivered counts
@@ -86,10 +86,9 @@ class Runtime final : private FormHost {
   // delivers every tick due by then and makes the timers punctual for the next second.
   void event_arrived(Milliseconds arrival);
 
-  // Delivers every tick due at or before `until` (at most now(); by default now()), in due
+  // Delivers every tick due at or before `until` (at most now()), in due
   // order, each as the tick of its own due time. Stops when a handler ends the program.
   void run_due_timers(Milliseconds until);
-  void run_due_timers() { run_due_timers(backend_.now()); }
 
   // When the backend must call run_due_timers next: the first tick that can wait no longer.
   // It is the next tick's due time unless the form is quiet and tolerant timers may wait.
