@@ -5,12 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "game/form1.h"
-#include "platform/core/platform_error.h"
 #include "platform/core/say.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/sdl_backend.h"
@@ -36,15 +33,8 @@ int main() {
   if (!open_closed_standard_streams()) return 1;  // no /dev/null: nowhere safe to write
   // A pipe on stderr whose reader has gone makes a write fail instead of ending the game.
   std::signal(SIGPIPE, SIG_IGN);
-  try {
+  return platform::run_or_say([] {
     game::Form1 form;
     return platform::run_in_window(form);
-  } catch (const platform::PlatformError& error) {
-    platform::say(error.what());
-  } catch (const std::bad_alloc&) {
-    platform::say("out of memory");
-  } catch (const std::exception& error) {
-    platform::say(std::string("internal error: ") + error.what());
-  }
-  return 1;
+  });
 }

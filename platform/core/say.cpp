@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
+
+#include "platform/core/platform_error.h"
 
 namespace platform {
 
@@ -36,6 +40,23 @@ std::string one_line(std::string_view message) {
 void say(std::string_view message) {
   const std::string line = one_line(message);
   (void)!write(STDERR_FILENO, line.data(), line.size());
+}
+
+int run_or_say(const std::function<int()>& body,
+               const std::function<void(const std::string&)>& tell) {
+  std::string why;
+  try {
+    return body();
+  } catch (const PlatformError& error) {
+    why = error.what();
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  } catch (const std::exception& error) {
+    why = std::string("internal error: ") + error.what();
+  }
+  say(why);
+  if (tell) tell(why);
+  return 1;
 }
 
 }  // namespace platform

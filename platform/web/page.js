@@ -232,10 +232,10 @@ mergeInto(LibraryManager.library, {
     SwivletPage.element('screen').focus();
   },
 
-  // The beep: an 880 Hz tone of 0.15 s with soft edges. Where the page may not play sound
-  // (no Web Audio, or not allowed yet) it stays silent.
+  // The beep: the program's tone (platform/core/tone.h), a sine with soft edges. Where the
+  // page may not play sound (no Web Audio, or not allowed yet) it stays silent.
   swivlet_beep__deps: ['$SwivletPage'],
-  swivlet_beep: function() {
+  swivlet_beep: function(pitch, length, fade, peak) {
     try {
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
@@ -248,11 +248,11 @@ mergeInto(LibraryManager.library, {
       var tone = audio.createOscillator();
       var level = audio.createGain();
       tone.type = 'sine';
-      tone.frequency.value = 880;
+      tone.frequency.value = pitch;
       level.gain.setValueAtTime(0, start);
-      level.gain.linearRampToValueAtTime(0.3, start + 0.005);
-      level.gain.setValueAtTime(0.3, start + 0.145);
-      level.gain.linearRampToValueAtTime(0, start + 0.15);
+      level.gain.linearRampToValueAtTime(peak, start + fade);
+      level.gain.setValueAtTime(peak, start + length - fade);
+      level.gain.linearRampToValueAtTime(0, start + length);
       tone.connect(level);
       level.connect(audio.destination);
       // An idle audio context keeps a thread busy: let it rest once the tone is over.
@@ -261,7 +261,7 @@ mergeInto(LibraryManager.library, {
         if (suspended && suspended.catch) suspended.catch(function() {});
       };
       tone.start(start);
-      tone.stop(start + 0.15);
+      tone.stop(start + length);
     } catch (error) {
       // No sound is no error.
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/runtime.h"
+#include "platform/core/tone.h"
 #include "platform/driver/driver.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
@@ -33,7 +34,7 @@ void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int 
 void swivlet_box_paint(const platform::Pixel* pixels, int width, int height, int pitch);
 int swivlet_box_next(char* code, int code_size, int* place);
 void swivlet_box_close();
-void swivlet_beep();
+void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
 void swivlet_page_end(int status, const char* text);
 }
 
@@ -154,7 +155,9 @@ class PagePort final : public Port {
     swivlet_present(view.pixels, view.width, view.height, view.pitch);
   }
 
-  void beep() override { swivlet_beep(); }
+  void beep() override {
+    swivlet_beep(beep_tone.pitch_hz, beep_tone.length_s, beep_tone.fade_s, beep_tone.level);
+  }
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
     return std::make_unique<PageBox>(text, renderer_.scale());
