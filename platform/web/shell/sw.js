@@ -16,6 +16,10 @@ self.addEventListener('install', function (event) {
           return cache.put(name, answer);
         });
     }));
+  }).catch(function (error) {
+    // A file that is not this build's (a site copied half-way): nothing is kept, and the
+    // worker before this one stays in charge.
+    return caches.delete(CACHE).then(function () { throw error; });
   }));
 });
 
