@@ -149,6 +149,26 @@ class WithAMouse(WebTestCase):
         page.click(*middle(page, "#pad-toggle"))
         self.assertFalse(page.evaluate(PAD_SHOWN), "the toggle did not hide the keypad")
 
+    def test_the_keys_toggle_shows_the_stored_layout_and_switches_it_through_the_key_map(self):
+        # The key map's switch, as the game's program gives it, stores the choice; the stand-in
+        # here does only that, so the toggle is seen to show what is stored.
+        page = self.open_game(before="""
+            localStorage.setItem('swivlet.keys', 'arrows');
+            if (typeof window.swivletSetKeys !== 'function') {
+                window.swivletSetKeys = (keys) => localStorage.setItem('swivlet.keys', keys);
+            }""")
+        pressed = ("(() => { const toggle = document.getElementById('keys-toggle');"
+                   " return toggle.hidden ? null : toggle.getAttribute('aria-pressed'); })()")
+        page.wait_for(f"{pressed} !== null", 5, "no toggle for keys without a keypad")
+        self.assertEqual(page.evaluate("document.getElementById('keys-toggle').innerText"),
+                         "Keys without a keypad")
+        self.assertEqual(page.evaluate(pressed), "true", "the stored layout is not shown")
+        for stored in ("keypad", "arrows", "keypad"):
+            page.click(*middle(page, "#keys-toggle"))
+            self.assertEqual(page.evaluate("localStorage.getItem('swivlet.keys')"), stored)
+            self.assertEqual(page.evaluate(pressed), str(stored == "arrows").lower())
+        self.assertEqual(page.evaluate(FOCUS), "screen", "the toggle took the game's keys")
+
     def test_the_surround_follows_scheme_and_contrast_and_the_game_looks_the_same(self):
         page = self.open_game()
         start = rendering()
