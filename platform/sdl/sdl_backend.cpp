@@ -38,21 +38,6 @@ namespace {
 
 constexpr const char* title = "Swivlet";
 
-// SIGTERM, SIGINT and SIGHUP (the terminal or the session has gone) end the game at once, also
-// while a message box is open. The game keeps nothing to save or flush, so ending the process
-// here is a clean end: the X server takes the game's windows, the box's too, away with its
-// connection.
-extern "C" void end_on_signal(int /*signal*/) {
-  _exit(0);
-}
-
-void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
-}
-
 // The one line the game says when something ends it from outside the event loop (a display
 // that never answers, a display that has gone), kept ready so that a signal handler can write
 // it as it is.
@@ -365,21 +350,13 @@ class SdlPort final : public Port {
   Beeper beeper_;
 };
 
-// SDL's X11 keyboard opens an input method, which makes Xlib read and parse the locale's
-// Compose table (half a megabyte of text, a third of the start-up time). The game reads
-// keys by scancode and takes no text, so it gives Xlib an empty table. Set before any thread
-// starts: the environment is not safe to change while another thread reads it.
-void skip_the_compose_table() {
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
-}
-
 }  // namespace
 
 int run_in_window(Form& form, WindowObserver* observer) {
-  check_resource_limits();
-  keep_off_the_message_bus();  // before the font lookup's process starts
-  install_signal_handlers();
-  skip_the_compose_table();
+  // The process first (process.cpp), then, in this order: the time limit on start-up, the
+  // font lookup's child process (before SDL starts any thread; fontconfig loads while SDL
+  // opens the display), and the window with SDL's video behind it.
+  if (!prepare_process()) return 1;  // no /dev/null: nowhere is safe to write
   StartupLimit limit("the display " + display_name() + " does not answer");
   Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
   SdlPort port(form, observer, limit);

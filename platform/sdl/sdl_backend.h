@@ -24,8 +24,9 @@ class WindowObserver {
   virtual void beeped() {}
 };
 
-// Loads the form, shows its window centred on the screen and runs the event loop until
-// the program ends; returns the exit status. Throws PlatformError when there is no display
+// Sets the process up (process.h), loads the form, shows its window centred on the screen and
+// runs the event loop until the program ends; returns the exit status (1 when the closed
+// standard streams cannot be opened). Throws PlatformError when there is no display
 // or no usable font.
 [[nodiscard]] int run_in_window(Form& form, WindowObserver* observer = nullptr);
 
