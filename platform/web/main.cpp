@@ -1,4 +1,5 @@
 // Swivlet in the browser: the same game on the page's canvas.
+#include <memory>
 #include <string>
 
 #include "game/form1.h"
@@ -8,8 +9,9 @@
 int main() {
   return platform::run_or_say(
       [] {
-        game::Form1 form;
-        return platform::web::run_in_page(form);
+        // The game outlives main(): the page's timers run it on (web_backend.h).
+        platform::web::run_in_page(std::make_unique<game::Form1>());
+        return 0;
       },
       [](const std::string& why) { platform::web::show_failure("The game cannot run: " + why); });
 }

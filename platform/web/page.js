@@ -1,15 +1,17 @@
 // The page's side of the browser backend: the canvas, the keyboard, the message box, the
 // beep and the end, as functions the program imports (an emscripten JavaScript library).
 //
-// The program's loop runs inside the page's own event loop: swivlet_wait and
-// swivlet_box_next suspend it (Asyncify) until a timer runs out, a key arrives or the box is
-// closed, and the page carries on meanwhile.
+// The program's loop runs inside the page's own event loop: a timer of the page, or a key,
+// calls swivlet_step (one turn of the loop), which says when to call it next. Inside a
+// message box swivlet_box_next suspends the program (Asyncify) until the box gets input, and
+// the page carries on meanwhile.
 
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
     keys: [],         // key-downs for the game: [code, key, modifiers, arrival]
-    wake: null,       // resumes a suspended swivlet_wait or swivlet_box_next
-    timer: 0,         // the setTimeout of that wait
+    wake: null,       // resumes a suspended swivlet_box_next
+    timer: 0,         // the setTimeout of the next step
+    stepping: false,  // a step runs (or waits, suspended, in a box)
     boxOpen: false,   // whether a message box is open
     boxInput: [],     // the box's keys and pointer input: [kind, code, x, y]
     boxListeners: {}, // the box's pointer listeners, by event
@@ -39,7 +41,7 @@ mergeInto(LibraryManager.library, {
       // The event's time is on the clock the program reads, performance.now()'s.
       var arrival = Math.min(event.timeStamp, performance.now());
       SwivletPage.keys.push([event.code, event.key, modifiers, arrival]);
-      SwivletPage.resume();
+      SwivletPage.schedule(0);
     },
 
     // A box closes when its closing key comes up, not when it goes down.
@@ -53,8 +55,26 @@ mergeInto(LibraryManager.library, {
       var wake = SwivletPage.wake;
       if (!wake) return;
       SwivletPage.wake = null;
-      clearTimeout(SwivletPage.timer);
       wake();
+    },
+
+    // The next step in `timeout` ms (-1: at the next key; -2: never, the program has ended).
+    // A step that runs already schedules its own follower when it returns.
+    schedule: function(timeout) {
+      if (SwivletPage.stepping || SwivletPage.ended || timeout < -1) return;
+      clearTimeout(SwivletPage.timer);
+      SwivletPage.timer = timeout >= 0 ? setTimeout(SwivletPage.step, timeout) : 0;
+    },
+
+    step: function() {
+      SwivletPage.timer = 0;
+      if (SwivletPage.stepping || SwivletPage.ended) return;
+      SwivletPage.stepping = true;
+      Promise.resolve(ccall('swivlet_step', 'number', [], [], {async: true}))
+          .then(function(next) {
+            SwivletPage.stepping = false;
+            SwivletPage.schedule(SwivletPage.keys.length > 0 ? 0 : next);
+          });
     },
 
     // Copies 0xAARRGGBB pixels from the program's memory onto a canvas, opaque.
@@ -138,13 +158,10 @@ mergeInto(LibraryManager.library, {
     SwivletPage.keys.length = 0;
   },
 
-  // Suspends the program until a key arrives or `timeout` ms have passed (-1: no limit).
-  swivlet_wait__deps: ['$SwivletPage'],
-  swivlet_wait: function(timeout) {
-    return Asyncify.handleSleep(function(wakeUp) {
-      SwivletPage.wake = wakeUp;
-      if (timeout >= 0) SwivletPage.timer = setTimeout(SwivletPage.resume, timeout);
-    });
+  // The form has loaded and shows its first frame: the page's timers run the loop from now.
+  swivlet_page_run__deps: ['$SwivletPage'],
+  swivlet_page_run: function() {
+    SwivletPage.schedule(0);
   },
 
   // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/runtime.h"
+#include "platform/core/say.h"
 #include "platform/core/tone.h"
 #include "platform/driver/driver.h"
 #include "platform/render/image.h"
@@ -19,8 +21,8 @@
 #include "platform/render/render.h"
 #include "platform/web/keys.h"
 
-// The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the
-// page resumes it; the others return at once.
+// The page's side (page.js). swivlet_box_next suspends the program until the page resumes
+// it; the others return at once.
 extern "C" {
 int swivlet_page_scale();
 void swivlet_page_open(int width, int height);
@@ -28,7 +30,7 @@ void swivlet_present(const platform::Pixel* pixels, int width, int height, int p
 int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
-void swivlet_wait(int timeout_ms);
+void swivlet_page_run();
 void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
                       int ok_top, int ok_width, int ok_height, const char* text);
 void swivlet_box_paint(const platform::Pixel* pixels, int width, int height, int pitch);
@@ -102,20 +104,38 @@ class PageBox final : public BoxView {
 };
 
 // The page's port: the canvas, the keys the page has queued, the box layer and Web Audio.
+// The page's loop cannot block: its timers and its key events call step(), one turn of the
+// driver, which says when to call it next.
 class PagePort final : public Port {
  public:
-  explicit PagePort(Form& form) : form_(form), renderer_(swivlet_page_scale()) {}
+  explicit PagePort(std::unique_ptr<Form> form)
+      : form_(std::move(form)), renderer_(swivlet_page_scale()) {}
 
-  // The desktop's loop, with the page's event loop underneath: the driver sleeps here until
-  // the next tick that cannot wait or a key. A tab in the background wakes only about once a
+  // Loads the form; the page then runs the loop (swivlet_page_run).
+  void start() {
+    renderer_.prepare(*form_);  // no font: end before the window appears
+    driver_.load(*form_);
+    if (ended()) return;
+    swivlet_page_run();
+  }
+
+  // One turn of the loop; the time until the next (-1: none but a key), or -2 once the
+  // program has ended. A tab in the background has its timers called only about once a
   // second; the runtime then delivers every tick that fell due meanwhile, so the score runs
   // down as it would in front.
-  int run() {
-    renderer_.prepare(form_);  // no font: end before the window appears
-    const int status = driver_.run(form_);
+  int step() {
+    driver_.step();
+    if (ended()) return -2;
+    return swivlet_keys_waiting() > 0 ? 0 : driver_.timeout();
+  }
+
+  // Once the program has ended, the page says so and offers a new game.
+  bool ended() {
+    if (!driver_.runtime().ended()) return false;
+    const int status = driver_.runtime().exit_status();
     swivlet_page_end(status,
                      status == 0 ? "The game has ended." : "The game has ended with an error.");
-    return status;
+    return true;
   }
 
   // The page's monotonic clock (performance.now()), in whole milliseconds.
@@ -123,10 +143,7 @@ class PagePort final : public Port {
     return static_cast<Milliseconds>(std::floor(emscripten_get_now()));
   }
 
-  void wait(int timeout) override {
-    if (swivlet_keys_waiting() > 0 || timeout == 0) return;
-    swivlet_wait(timeout);
-  }
+  void wait(int /*timeout*/) override {}  // the page's timers call step() instead
 
   std::optional<Input> take() override {
     std::array<char, 32> code{};
@@ -144,14 +161,14 @@ class PagePort final : public Port {
   }
 
   void open_window() override {
-    frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
+    frame_ = Bitmap(renderer_.window_width(*form_), renderer_.window_height(*form_));
     swivlet_page_open(frame_.width(), frame_.height());
   }
 
   void present() override {
     if (frame_.empty()) return;  // no window yet: a box while the form loads
     const BitmapView view = frame_.view();
-    renderer_.draw(form_, view);
+    renderer_.draw(*form_, view);
     swivlet_present(view.pixels, view.width, view.height, view.pitch);
   }
 
@@ -166,17 +183,20 @@ class PagePort final : public Port {
   void drop_keys() override { swivlet_drop_keys(); }
 
  private:
-  Form& form_;
+  std::unique_ptr<Form> form_;
   Renderer renderer_;
   Driver driver_{*this};
   Bitmap frame_;  // the window's pixels, drawn whole for every frame
 };
 
+// The page's game, between the calls of its timers.
+std::unique_ptr<PagePort> page;  // the page calls in through swivlet_step
+
 }  // namespace
 
-int run_in_page(Form& form) {
-  PagePort port(form);
-  return port.run();
+void run_in_page(std::unique_ptr<Form> form) {
+  page = std::make_unique<PagePort>(std::move(form));
+  page->start();
 }
 
 void show_failure(const std::string& reason) {
@@ -184,3 +204,16 @@ void show_failure(const std::string& reason) {
 }
 
 }  // namespace platform::web
+
+// Called by the page's timers and key events (page.js): one turn of the loop.
+extern "C" EMSCRIPTEN_KEEPALIVE int swivlet_step() {
+  using namespace platform;
+  int next = -2;
+  const int status = run_or_say(
+      [&] {
+        if (web::page) next = web::page->step();
+        return 0;
+      },
+      [](const std::string& why) { web::show_failure("The game cannot run: " + why); });
+  return status == 0 ? next : -2;
+}
