@@ -593,9 +593,10 @@ class Stalls(HostileCase):
                 result = results[what]
                 if isinstance(result, BaseException):
                     raise result
+                shows = result["points"] if result["points"] is not None else result["lost"]
                 print(f"stopped {result['stopped']:.2f} s at {result['phase']:.3f} s into "
-                      f"the quiet second: the box shows {result['points']}, the time since the "
-                      f"start makes {5000 - 2 * result['most']} to {5000 - 2 * result['fewest']}",
+                      f"the quiet second: the box shows {shows}, the time since the start "
+                      f"makes {5000 - 2 * result['most']} to {5000 - 2 * result['fewest']}",
                       file=sys.stderr)
                 self.assertAlmostEqual(result["phase"], phase, delta=0.05,
                                        msg=f"{what}: the stop came elsewhere in the second")
@@ -604,7 +605,9 @@ class Stalls(HostileCase):
                     result["points"],
                     f"{what}: the score box shows none of the scores "
                     f"{5000 - 2 * result['most']} to {5000 - 2 * result['fewest']} that the "
-                    f"{result['fewest']} to {result['most']} slots since the start make")
+                    f"{result['fewest']} to {result['most']} slots since the start make"
+                    + (f", but {result['lost']}: the stop was not counted" if result["lost"]
+                       is not None else ""))
                 self.assertEqual(result["status"], 0, f"{what}: {result['errors']!r}")
 
     def stopped_game(self, keys, length, phase):
@@ -653,9 +656,14 @@ class Stalls(HostileCase):
                   if started - 0.01 <= beat - k <= shown]
         earliest, latest = (min(starts) - 0.01, max(starts)) if starts else (started, shown)
         fewest, most = int((typing - latest) * 100), math.ceil((seen - earliest) * 100)
-        return {"points": score_box_points(crops[-1], fewest, most, keys), "fewest": fewest,
-                "most": most, "stopped": resumed - stopped, "phase": (stopped - beat) % 1,
-                "status": status, "errors": game.error_text()}
+        points = score_box_points(crops[-1], fewest, most, keys)
+        lost = None
+        if points is None:  # what it shows instead: as if the stop, or most of it, never was
+            slots = int((resumed - stopped) * 100)
+            lost = score_box_points(crops[-1], fewest - slots - 110, most - slots + 10, keys)
+        return {"points": points, "lost": lost, "fewest": fewest, "most": most,
+                "stopped": resumed - stopped, "phase": (stopped - beat) % 1, "status": status,
+                "errors": game.error_text()}
 
 
 class SilentListener:
