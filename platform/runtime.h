@@ -9,10 +9,11 @@
 //   lost: every tick that falls due is delivered, in due order, each as the tick of its own
 //   due time, also when the loop comes late (the overdue ticks are then delivered one by one,
 //   in a burst), and also after a stall of the whole process (stopped by SIGSTOP or Ctrl-Z, a
-//   frozen browser tab): the clock is a monotonic one, which runs on meanwhile. A tick's
-//   lateness is measured from its own due time, a quiet window's wait (below) included: only
-//   ticks overdue by more than 5 minutes are merged away, and the timer's replay starts at its
-//   first tick within the last 5 minutes, in its old phase. So after a stall of any length the
+//   frozen browser tab): the clock is a monotonic one, which runs on meanwhile. Each tick's
+//   lateness is measured from its own due time, alike for every timer, whether or not a quiet
+//   window (below) let the timer wait: only ticks overdue by more than 5 minutes are merged
+//   away, and the timer's replay starts at its first tick within the last 5 minutes, in its
+//   old phase. So after a stall of any length the
 //   game's score is what the elapsed time makes it (it reaches its floor in 189 s). Timers due
 //   at the same time tick in the order they were added to the form. A timer enabled inside a
 //   tick handler counts from that tick's due time, one enabled inside a key handler from the
