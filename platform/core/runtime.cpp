@@ -103,6 +103,13 @@ void Runtime::key_down(Integer key_code, Integer shift, Milliseconds arrival) {
   key_arrival_.reset();
 }
 
+std::optional<Milliseconds> Runtime::due(const Timer& timer) const {
+  for (const Slot& slot : schedule_) {
+    if (slot.timer == &timer) return slot.due;
+  }
+  return std::nullopt;
+}
+
 // A tick may wait for its tolerance only when the form has been quiet for a second at its
 // due time; input or a visible change since then has made it punctual again.
 Milliseconds Runtime::deadline(const Slot& slot) const {

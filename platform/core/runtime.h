@@ -99,6 +99,8 @@ class Runtime final : private FormHost {
   // When the backend must call run_due_timers next: the first tick that can wait no longer.
   // It is the next tick's due time unless the form is quiet and tolerant timers may wait.
   [[nodiscard]] std::optional<Milliseconds> next_wake() const;
+  // The due time of the timer's next tick, while it is enabled and the runtime runs.
+  [[nodiscard]] std::optional<Milliseconds> due(const Timer& timer) const;
   // While a tick is delivered, its due time.
   [[nodiscard]] std::optional<Milliseconds> tick_due() const { return tick_due_; }
 
