@@ -103,6 +103,13 @@ void Runtime::key_down(Integer key_code, Integer shift, Milliseconds arrival) {
   key_arrival_.reset();
 }
 
+std::optional<Milliseconds> Runtime::due(const Timer& timer) const {
+  for (const Slot& slot : schedule_) {
+    if (slot.timer == &timer) return slot.due;
+  }
+  return std::nullopt;
+}
+
 // A tick may wait for its tolerance only when the form has been quiet for a second at its
 // due time; input or a visible change since then has made it punctual again.
 Milliseconds Runtime::deadline(const Slot& slot) const {
@@ -125,13 +132,16 @@ void Runtime::run_due_timers(Milliseconds until) {
   if (form_ == nullptr || ended_ || modal_) return;
   until = std::min(until, backend_.now());
   delivered_until_ = std::max(delivered_until_, until);
-  // A timer more than 10 s late was not merely slow: the process was stopped or the machine
-  // slept. Replaying the whole gap would make the game race through it; its overdue ticks
-  // become one, the tick of its latest due time.
+  // Every tick is measured from its own due time: one due at most 5 minutes before `until`
+  // is replayed, however long the loop was away (the process stopped, the machine busy), so
+  // that the game's clock runs on through a stall; the score takes less than that to fall
+  // from 5000 to its floor. The ticks due before are merged away: the timer's replay starts
+  // at its first tick within those 5 minutes, in its old phase.
   for (Slot& slot : schedule_) {
     if (slot.due && until - *slot.due > merge_after) {
       const Milliseconds spacing = std::max<Milliseconds>(slot.timer->Interval(), finest_spacing);
-      *slot.due += spacing * ((until - *slot.due) / spacing);
+      const Milliseconds behind = until - merge_after - *slot.due;
+      *slot.due += spacing * ((behind + spacing - 1) / spacing);
     }
   }
   // Each round delivers the earliest due tick (ties: the timer added first), then moves that
