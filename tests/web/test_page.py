@@ -19,8 +19,11 @@ class PageAtScale1(WebTestCase):
                      if not url.startswith(self.site.origin + "/")]
         self.assertEqual(elsewhere, [], "the page asked for more than the local site")
         asked = {url[len(self.site.origin):] for url in page.requests}
-        needed = {"/index.html", "/swivlet.js", "/swivlet.wasm"}
-        self.assertTrue(needed <= asked <= needed | {"/icon.png"}, asked)
+        # The labels' glyphs for the page's scale come with the program, the box's after the
+        # first frame; no other scale's.
+        needed = {"/index.html", "/swivlet.js", "/swivlet.wasm", f"/labels-{self.scale}.bin"}
+        self.assertTrue(needed <= asked <= needed | {"/icon.png", f"/box-{self.scale}.bin"},
+                        asked)
 
     def test_the_canvas_is_the_window_at_the_device_scale_without_smoothing(self):
         page = self.open_game()
