@@ -1,9 +1,9 @@
 // The page's side of the browser backend: the canvas, the keyboard, the message box, the
 // beep and the end, as functions the program imports (an emscripten JavaScript library).
 //
-// The program's loop runs inside the page's own event loop: swivlet_wait, swivlet_box_next
-// and swivlet_glyphs_wait suspend it (Asyncify) until a timer runs out, a key arrives, the
-// box is closed or a file of glyphs has come, and the page carries on meanwhile.
+// The program's loop runs inside the page's own event loop: swivlet_wait, swivlet_box_next,
+// swivlet_glyphs_wait and swivlet_fetch suspend it (Asyncify) until a timer runs out, a key
+// arrives, the box is closed or a file has come, and the page carries on meanwhile.
 //
 // The text's glyphs come in files drawn at build time for every scale up to SWIVLET_MAX_SCALE
 // (the build's --pre-js): the labels' for the page's scale are fetched as the script starts,
@@ -134,6 +134,23 @@ mergeInto(LibraryManager.library, {
     HEAPU8.set(file.data, at);
     HEAP32[data >> 2] = at;
     return file.data.length;
+  },
+
+  // Fetches the site's file `name` into the program's memory at `room` (`size` bytes),
+  // suspending the program until it has come; resumes with 1 when it came whole, else 0.
+  swivlet_fetch__deps: ['$SwivletPage'],
+  swivlet_fetch: function(name, room, size) {
+    var file = UTF8ToString(name);
+    return Asyncify.handleSleep(function(wakeUp) {
+      fetch(file).then(function(response) {
+        if (!response.ok) throw new Error(response.statusText);
+        return response.arrayBuffer();
+      }).then(function(bytes) {
+        if (bytes.byteLength !== size) return 0;
+        HEAPU8.set(new Uint8Array(bytes), room);
+        return 1;
+      }, function() { return 0; }).then(wakeUp);
+    });
   },
 
   // Suspends the program until the file of glyphs `name` has come or failed.
