@@ -91,18 +91,17 @@ mergeInto(LibraryManager.library, {
       if (canvas.height !== height) canvas.height = height;
       var context = canvas.getContext('2d', {alpha: false});
       var image = context.createImageData(width, height);
-      var to = image.data;
+      // A word at a time: the canvas's R, G, B, A bytes are the word A B G R on the
+      // little-endian machines that run WebAssembly.
+      var to = new Uint32Array(image.data.buffer);
       var words = pitch >> 2;
       var from = HEAPU32;
       var base = pixels >> 2;
       for (var y = 0, at = 0; y < height; ++y) {
         var row = base + y * words;
-        for (var x = 0; x < width; ++x, at += 4) {
+        for (var x = 0; x < width; ++x, ++at) {
           var value = from[row + x];
-          to[at] = (value >>> 16) & 255;
-          to[at + 1] = (value >>> 8) & 255;
-          to[at + 2] = value & 255;
-          to[at + 3] = 255;
+          to[at] = 0xFF000000 | ((value & 255) << 16) | (value & 0xFF00) | ((value >>> 16) & 255);
         }
       }
       context.putImageData(image, 0, 0);
