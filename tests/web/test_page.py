@@ -21,9 +21,12 @@ class PageAtScale1(WebTestCase):
         asked = {url[len(self.site.origin):] for url in page.requests}
         # The labels' glyphs for the page's scale come with the program, the box's after the
         # first frame; no other scale's.
-        needed = {"/index.html", "/swivlet.js", "/swivlet.wasm", f"/labels-{self.scale}.bin"}
-        self.assertTrue(needed <= asked <= needed | {"/icon.png", f"/box-{self.scale}.bin"},
-                        asked)
+        needed = {"/index.html", "/shell.css", "/shell.js", "/swivlet.js", "/swivlet.wasm",
+                  f"/labels-{self.scale}.bin"}
+        # The icons and the manifest, which the browser asks for when it likes.
+        optional = {"/icon.png", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png",
+                    "/apple-touch-icon.png", "/sw.js", f"/box-{self.scale}.bin"}
+        self.assertTrue(needed <= asked <= needed | optional, asked)
 
     def test_the_canvas_is_the_window_at_the_device_scale_without_smoothing(self):
         page = self.open_game()
