@@ -186,8 +186,9 @@ class BoxWindow {
     if (owner != nullptr) SDL_SetWindowModalFor(window_.get(), owner);
     if (const auto x11 = x11_of(window_.get())) mark_as_dialog(*x11);
     SDL_ShowWindow(window_.get());
+    // Raising it also asks a window manager to make it the active window.
     SDL_RaiseWindow(window_.get());
-    SDL_SetWindowInputFocus(window_.get());
+    focused_ = take_focus(window_.get());
     draw();
   }
 
@@ -251,6 +252,12 @@ class BoxWindow {
         case SDL_WINDOWEVENT:
           if (event.window.windowID == id) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            // The first exposure comes once the box is viewable: a window manager that maps
+            // its frame after the box may have made the box wait for it.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !focused_) {
+              focused_ = take_focus(window_.get());
+            }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
               draw();
@@ -276,12 +283,32 @@ class BoxWindow {
   }
 
   SDL_Window* owner_;
+  bool focused_ = false;  // the box has had the focus, or has asked for it while viewable
   std::unique_ptr<MessageBox> box_;
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is shown
 };
 
 }  // namespace
+
+bool take_focus(SDL_Window* window) {
+  const auto x11 = x11_of(window);
+  if (!x11) {
+    SDL_SetWindowInputFocus(window);
+    return true;
+  }
+  // SDL counts a window as mapped as soon as its client is, and asks for the focus then; a
+  // window manager may map its frame a moment later, and until then the server refuses the
+  // focus to the window (BadMatch).
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x11->display, x11->window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return false;
+  }
+  XSetInputFocus(x11->display, x11->window, RevertToParent, CurrentTime);
+  XFlush(x11->display);
+  return true;
+}
 
 bool show_box_window(SDL_Window* owner, const std::string& text, int scale,
                      const std::function<void()>& redraw_owner) {

@@ -28,6 +28,9 @@ from xsession import read_ppm
 # The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
 PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
                          "build/tests/reliability/libswivlet_hostile_preload.so")
+# A window manager that maps each frame some milliseconds after its window: late_frame_wm.cpp.
+LATE_FRAME_WM = os.environ.get("SWIVLET_LATE_FRAME_WM",
+                               "build/tests/reliability/swivlet_late_frame_wm")
 WINDOW_HEIGHT = 98
 
 # A fontconfig configuration with a warning on the way: the system's own, plus an element
@@ -477,6 +480,73 @@ class DesktopDpi(HostileCase):
                     self.assertRegex(lines[0], r"^swivlet: .*Xft\.dpi.* 5\b", lines)
                 game.stop()
                 server.stop()
+
+
+class BoxCase(HostileCase):
+    """The message box and the X error handler: a box that never opens says why (the game
+    ended, with what status and line, or it still runs)."""
+
+    def box(self, game, other_than=None):
+        try:
+            return game.wait_for_box(other_than=other_than)
+        except AssertionError:
+            status = game.wait(0.5)
+            if status is not None:
+                self.fail(f"no box: the game ended with status {status}, "
+                          f"saying {game.error_text()!r}")
+            self.fail(f"no box, and the game still runs; it said {game.error_text()!r}")
+
+    def late_frame_server(self, gap_ms):
+        """A server whose window manager maps each frame gap_ms after the window in it."""
+        server = self.server()
+        wm = subprocess.Popen([LATE_FRAME_WM, str(gap_ms)], env=server.env,
+                              stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (wm.kill(), wm.wait(), wm.stdout.close()))
+        self.assertEqual(wm.stdout.readline().strip(), "ready", "the window manager did not start")
+        return server
+
+
+class LateFrame(BoxCase):
+    def test_a_window_manager_that_frames_late_sees_both_boxes_of_a_solve_and_a_clean_end(self):
+        """The window manager maps a box's frame some milliseconds after the box, and leaves
+        the box to take the focus itself: until the frame is up the box is mapped but not
+        viewable, and the server refuses it the focus. Both boxes of a solve open, take the
+        focus and close on a typed Return; the game ends with status 0 and says nothing."""
+        for gap in (1, 5, 20, 50):
+            with self.subTest(f"frames {gap} ms after their windows"):
+                server = self.late_frame_server(gap)
+                game = self.game(server)
+                self.ready(game)
+                game.type(*solve_keys())
+                score_box = self.box(game)
+                game.wait_for_focus(score_box[0])
+                server.key("Return")
+                end_box = self.box(game, other_than=score_box)
+                game.wait_for_focus(end_box[0])
+                server.key("Return")
+                self.assertEqual(game.wait(5), 0, game.error_text())
+                self.assertEqual(game.error_text(), "")
+                server.stop()
+
+
+class FontStall(BoxCase):
+    def test_a_font_configuration_that_stalls_after_the_start_holds_no_box(self):
+        """Every face the game draws is looked up before its window opens: a configuration
+        file that becomes a pipe nobody writes once the window is up would hold any lookup
+        after that for ever. Without a window manager the box draws its own title, so both
+        the box's faces are drawn."""
+        folder = self.folder("stall")
+        path = write_configuration(folder, "<include>/etc/fonts/fonts.conf</include>")
+        server = self.server()
+        game = self.game(server, {"FONTCONFIG_FILE": path})
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        os.rename(fifo, path)
+        game.type(ESCAPE)
+        box = self.box(game)
+        self.close_box(game, box, wm=False)
+        self.assertEqual(game.wait(5), 0, game.error_text())
+        self.assertEqual(game.error_text(), "")
 
 
 class Threads(HostileCase):
