@@ -23,6 +23,7 @@
 
 #include "platform/decode.h"
 #include "platform/image.h"
+#include "platform/message_box.h"
 #include "platform/platform_error.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -209,7 +210,9 @@ class SdlBackend final : public Backend {
 
   int run() {
     StartupLimit::expect("the font configuration does not load");
-    renderer_.prepare(form_);  // no font: end before any window appears
+    // No font: end before any window appears. A box's fonts too: a lookup once the game
+    // runs would be under no time limit.
+    renderer_.prepare(form_, MessageBox::fonts());
     StartupLimit::expect("the display " + display_name() + " does not answer");
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
@@ -474,7 +477,8 @@ int run_in_window(Form& form, WindowObserver* observer) {
   install_signal_handlers();
   skip_the_compose_table();
   StartupLimit limit("the display " + display_name() + " does not answer");
-  Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
+  // fontconfig loads while SDL opens the display.
+  Renderer::start_preparing(form, MessageBox::fonts());
   SdlBackend backend(form, observer, limit);
   return backend.run();
 }

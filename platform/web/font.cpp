@@ -48,7 +48,7 @@ FontFile find_font(const Font& font) {
   return place(font.Bold ? bold_face : regular_face);
 }
 
-void start_finding_font(const Font& /*font*/) {
+void start_finding_fonts(const std::vector<Font>& /*fonts*/) {
   // Nothing to look up: the faces are part of the program.
 }
 
