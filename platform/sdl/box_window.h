@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// Shows the box with the text over `owner` (null: centred on the screen) at the scale, and
+// Shows the box with the text over `owner` (null: centred on the screen) at the scale (or the
+// largest below it at which the box fits on the screen, frame and all), and
 // runs a modal loop until the player closes it: Return, Space, Escape, the window manager's
 // close, or a click on OK. Every other key, the owner's included, is dropped; the owner's
 // window is redrawn through `redraw_owner` when it is uncovered. Returns false when no box

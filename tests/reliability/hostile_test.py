@@ -549,6 +549,58 @@ class FontStall(BoxCase):
         self.assertEqual(game.error_text(), "")
 
 
+class BoxScale(BoxCase):
+    def test_a_box_too_wide_for_the_screen_at_the_windows_scale_is_drawn_smaller_on_screen(self):
+        """At Xft.dpi 288 the 1024 x 768 screen holds the game's window three times over
+        (537 x 294), but the farewell box, as wide as its longest line, only twice: the box
+        is drawn at scale 2, exactly as the headless game draws it there, and lies wholly on
+        the screen, a window manager's frame and all."""
+        unit = headless_box([ESCAPE], scale=1, titled=True)
+        self.assertGreater(3 * len(unit[0]), 1024, "the farewell box would fit at scale 3")
+        for wm in (False, True):
+            with self.subTest("openbox" if wm else "no window manager"):
+                server = self.server(xft_dpi="288", wm=wm)
+                game = Game(server, wait=False)
+                self.addCleanup(game.stop)
+                found = server.wait_for_window("Swivlet", width=3 * WINDOW_WIDTH, pid=game.pid)
+                game.window = found[0]
+                game.wait_for_focus()
+                game.type(ESCAPE)
+                box = self.box(game)
+                expected = headless_box([ESCAPE], scale=2, titled=not wm)
+                self.assertEqual(box[1:], (len(expected[0]), len(expected)), "the box's size")
+                wait_for(lambda: window_pixels(server, box[0])[0] == expected, 5,
+                         "the box does not show the farewell box at scale 2")
+                x, y = next((w[4], w[5]) for w in server.windows() if w[0] == box[0])
+                left, right, top, bottom = frame_extents(server, box[0])
+                self.assertTrue(x - left >= 0 and x + box[1] + right <= server.width and
+                                y - top >= 0 and y + box[2] + bottom <= server.height,
+                                f"the box at {x}, {y}, {box[1]} x {box[2]}, frame "
+                                f"{(left, right, top, bottom)}, is not on the screen")
+                self.close_box(game, box, wm)
+                self.assertEqual(game.wait(5), 0, game.error_text())
+                server.stop()
+
+
+def headless_box(keys, scale, titled):
+    """The first box the headless game shows after the keys, at the scale, as rows of
+    0xRRGGBB."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "box.ppm")
+        subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale), "--box", "1"] +
+                       (["--titled"] if titled else []) + [str(k) for k in keys],
+                       check=True, capture_output=True, timeout=60)
+        return read_ppm(path)
+
+
+def frame_extents(server, window):
+    """The window manager's frame around a window (left, right, top, bottom); none without
+    one."""
+    text = server.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
+    match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
+    return tuple(int(v) for v in match.groups()) if match else (0, 0, 0, 0)
+
+
 class Threads(HostileCase):
     def test_without_new_processes_or_threads_the_game_looks_its_font_up_itself_and_plays(self):
         server = self.server()
