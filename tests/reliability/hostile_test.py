@@ -31,6 +31,8 @@ PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
 # A window manager that maps each frame some milliseconds after its window: late_frame_wm.cpp.
 LATE_FRAME_WM = os.environ.get("SWIVLET_LATE_FRAME_WM",
                                "build/tests/reliability/swivlet_late_frame_wm")
+# Another client's doings to the game's window: x_poke.cpp.
+X_POKE = os.environ.get("SWIVLET_X_POKE", "build/tests/reliability/swivlet_x_poke")
 WINDOW_HEIGHT = 98
 
 # A fontconfig configuration with a warning on the way: the system's own, plus an element
@@ -599,6 +601,35 @@ def frame_extents(server, window):
     text = server.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
     match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
     return tuple(int(v) for v in match.groups()) if match else (0, 0, 0, 0)
+
+
+class XErrors(BoxCase):
+    def test_errors_about_other_windows_leave_the_game_playing_and_its_own_windows_loss_ends_it(self):
+        """A drag and drop from a window that has gone: the game asks that window for its
+        types and answers it, and the server reports both as errors; the farewell box still
+        opens on Escape and the game ends cleanly. Its own window destroyed by another
+        client: it can no longer be shown, and the game ends with one line."""
+        server = self.server()
+        game = self.game(server)
+        poke("drag-from-gone", game.window, server)
+        game.type(ESCAPE)
+        box = self.box(game)
+        self.close_box(game, box, wm=False)
+        self.assertEqual(game.wait(5), 0, game.error_text())
+        self.assertEqual(game.error_text(), "")
+
+        game = self.game(server)
+        poke("destroy", game.window, server)
+        status = game.wait(2)
+        lines = game.error_text().splitlines()
+        self.assert_failed_cleanly(status, lines, game.cores(), "its window destroyed")
+        self.assertRegex(lines[0], r"^swivlet: X error: BadWindow .*\(request \d+\)$")
+
+
+def poke(action, window, server):
+    """Has another client do this to the window (x_poke.cpp)."""
+    subprocess.run([X_POKE, action, str(window)], env=server.env, check=True,
+                   capture_output=True, timeout=30)
 
 
 class Threads(HostileCase):
