@@ -72,6 +72,22 @@ class Traced:
                         float(duration) if duration else None
 
 
+def why_no_box(traced, audio):
+    """Why no score box came after the solving keys: the game ended early, a key was lost on
+    the way (no beep: the board was not solved), or the solve beeped and its box is late."""
+    status = traced.process.poll()
+    if status is not None:
+        return (f"no score box appeared: the game ended early, with status {status}, saying "
+                f"{traced.process.stderr.read()!r}")
+    lines = list(traced.lines())
+    if not any(call.startswith("openat(") and audio in call for _, _, call, _ in lines):
+        return "no score box appeared, and no beep: a solving key was lost on the way"
+    fonts = [call for _, _, call, _ in lines
+             if call.startswith("openat(") and re.search(r'"/etc/fonts/|/fontconfig/', call)]
+    return (f"no score box appeared within 10 s of the solve, which beeped, and the game still "
+            f"runs; {len(fonts)} opens of fontconfig's files in all")
+
+
 class Quiet(GameTestCase):
     def test_an_idle_game_wakes_at_most_twice_a_second_after_the_first_two(self):
         server = self.start_server()
@@ -107,7 +123,11 @@ class Quiet(GameTestCase):
         server.key(*[{98: "KP_Down", 100: "KP_Left", 101: "KP_Begin", 102: "KP_Right",
                       103: "KP_Home", 104: "KP_Up"}[code] for code in solution])
 
-        score_box = wait_for(lambda: single(server.boxes(window)), 10, "no score box appeared")
+        try:
+            score_box = wait_for(lambda: single(server.boxes(window)), 10, "")
+        except AssertionError:
+            self.fail(why_no_box(traced, audio))
+        box_seen = clock_now()
         crops = []
 
         def drawn():
@@ -135,6 +155,12 @@ class Quiet(GameTestCase):
         key_to_beep_ms = 1000 * (beep - wakes[-1])
         print(f"solving key to beep: {key_to_beep_ms:.2f} ms", file=sys.stderr)
         self.assertLessEqual(key_to_beep_ms, 20, "from the solving key to the beep")
+        print(f"beep to score box seen: {1000 * (box_seen - beep):.0f} ms", file=sys.stderr)
+        # Every font was looked up before the window opened: a lookup once the game runs
+        # would hold the box for as long as fontconfig takes to load, with no limit.
+        late = [call for _, start, call, _ in lines if start > shown and
+                call.startswith("openat(") and re.search(r'"/etc/fonts/|/fontconfig/', call)]
+        self.assertEqual(late, [], "fontconfig loaded its configuration once the game ran")
 
         # The end tick falls due 10 ms after the check that beeped (delivered on time, that
         # check fell due at most a few ms before the beep); the timers started after the exec
