@@ -20,7 +20,7 @@ import time
 import unittest
 
 from solver import shortest_solution
-from support import QUIET, SKIN1, GameTestCase, single, start_board
+from support import QUIET, SKIN1, GameTestCase, rendering, single, start_board
 from test_boxes import box_rendering
 from xsession import end_status, wait_for
 
@@ -72,7 +72,7 @@ class Traced:
                         float(duration) if duration else None
 
 
-def why_no_box(traced, audio):
+def why_no_box(traced, audio, server, window_id, solution):
     """Why no score box came after the solving keys: the game ended early, a key was lost on
     the way (no beep: the board was not solved), or the solve beeped and its box is late."""
     status = traced.process.poll()
@@ -81,7 +81,27 @@ def why_no_box(traced, audio):
                 f"{traced.process.stderr.read()!r}")
     lines = list(traced.lines())
     if not any(call.startswith("openat(") and audio in call for _, _, call, _ in lines):
-        return "no score box appeared, and no beep: a solving key was lost on the way"
+        # How far the keys got: the window as the headless game draws it after each first
+        # part of the solution.
+        window = next((w for w in server.windows() if w[0] == window_id), None)
+        shown = server.crop(*window[4:6], *window[2:4]) if window else None
+        taken = next((k for k in range(len(solution), -1, -1)
+                      if rendering(solution[:k]) == shown), None)
+        said = ("no score box appeared, and no beep: the window shows "
+                + ("none of the boards the solving keys lead through" if taken is None else
+                   f"the board after {taken} of the {len(solution)} solving keys")
+                + f" (Num Lock {'on' if server.num_lock() else 'off'})")
+        if taken == 0 and shown is not None:
+            # F5 changes the colours whatever Num Lock says: whether the game takes keys at
+            # all now, or only read the keypad as its navigation keys.
+            server.key("F5")
+            try:
+                wait_for(lambda: server.crop(*window[4:6], *window[2:4]) != shown, 2, "")
+                return said + "; F5 changes the window: the keypad keys reached the game " \
+                    "as navigation keys (the game had Num Lock off)"
+            except AssertionError:
+                return said + "; F5 does not change the window either: the keys are lost"
+        return said + ": a key was lost on the way"
     fonts = [call for _, _, call, _ in lines
              if call.startswith("openat(") and re.search(r'"/etc/fonts/|/fontconfig/', call)]
     return (f"no score box appeared within 10 s of the solve, which beeped, and the game still "
@@ -108,6 +128,12 @@ class Quiet(GameTestCase):
         self.addCleanup(folder.cleanup)
         audio = os.path.join(folder.name, "audio.raw")
         server = self.start_server(wm=True)
+        # Num Lock on before the game starts, which reads it as its window takes the focus. A
+        # Num_Lock typed once the game runs can come just as the game reads the server's
+        # state for its new focus, and count twice: the game then reads the keypad as its
+        # navigation keys, and none of the solving keys moves anything.
+        server.key("Num_Lock")
+        wait_for(server.num_lock, 5, "Num Lock did not turn on")
         # LeakSanitizer cannot work under ptrace: in a sanitizer build, the other tests look
         # for leaks.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
@@ -117,8 +143,6 @@ class Quiet(GameTestCase):
         window = server.wait_for_window("Swivlet", width=179)[0]
         shown = clock_now()  # the timers started before the window was there
         wait_for(lambda: server.focused() == window, 10, "the game took no focus")
-        if not server.num_lock():
-            server.key("Num_Lock")
         time.sleep(5)
         server.key(*[{98: "KP_Down", 100: "KP_Left", 101: "KP_Begin", 102: "KP_Right",
                       103: "KP_Home", 104: "KP_Up"}[code] for code in solution])
@@ -126,7 +150,7 @@ class Quiet(GameTestCase):
         try:
             score_box = wait_for(lambda: single(server.boxes(window)), 10, "")
         except AssertionError:
-            self.fail(why_no_box(traced, audio))
+            self.fail(why_no_box(traced, audio, server, window, solution))
         box_seen = clock_now()
         crops = []
 
