@@ -100,7 +100,11 @@ def why_no_box(traced, audio, server, window_id, solution):
                 return said + "; F5 changes the window: the keypad keys reached the game " \
                     "as navigation keys (the game had Num Lock off)"
             except AssertionError:
-                return said + "; F5 does not change the window either: the keys are lost"
+                game = lines[0][0]
+                last = [call for tid, _, call, _ in list(traced.lines()) if tid == game][-3:]
+                return (said + f"; F5 does not change the window either: the keys are lost "
+                        f"(the focus is on window {server.focused()}, the game's is "
+                        f"{window_id}; the game's last calls: {last})")
         return said + ": a key was lost on the way"
     fonts = [call for _, _, call, _ in lines
              if call.startswith("openat(") and re.search(r'"/etc/fonts/|/fontconfig/', call)]
