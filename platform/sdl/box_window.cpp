@@ -282,9 +282,9 @@ class BoxWindow {
         case SDL_WINDOWEVENT:
           if (event.window.windowID == id) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-            // The first exposure comes once the box is viewable: a window manager that maps
-            // its frame after the box may have made the box wait for it.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+            // The first exposure comes once the box is viewable: a window manager that maps
+            // its frame after the box may have made the focus wait for it.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !focused_) {
               focused_ = take_focus(window_.get());
             }
