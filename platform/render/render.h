@@ -21,15 +21,13 @@
 #include <vector>
 
 #include "platform/core/form.h"
+#include "platform/render/face.h"
 #include "platform/render/image.h"
-
-struct FT_LibraryRec_;
 
 namespace platform {
 
 class Renderer {
  public:
-  // Throws PlatformError when the font library cannot start.
   explicit Renderer(int scale = 1);
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -40,11 +38,13 @@ class Renderer {
   [[nodiscard]] int window_width(const Form& form) const;
   [[nodiscard]] int window_height(const Form& form) const;
 
-  // Opens the fonts of the form's visible labels now (throws PlatformError when none is
-  // usable), so that a missing font ends the program before its window appears.
-  void prepare(const Form& form);
+  // Opens the fonts of the form's visible labels now, and finds the files of the fonts
+  // `also` drawn later (a message box's): throws PlatformError when one is not usable, so
+  // that a missing font ends the program before its window appears, and no font is looked
+  // up once the game runs.
+  void prepare(const Form& form, const std::vector<Font>& also = {});
   // Starts looking those fonts up in the background, for a prepare() that follows.
-  static void start_preparing(const Form& form);
+  static void start_preparing(const Form& form, const std::vector<Font>& also = {});
 
   // Draws the whole window into target, which must be window_width × window_height. Every
   // pixel of the target is written, and made opaque.
@@ -71,8 +71,6 @@ class Renderer {
 
  private:
   using FontKey = std::tuple<std::string, int, bool>;
-  struct Glyph;
-  struct Face;  // a font file at one pixel size, with the glyphs drawn so far
   [[nodiscard]] int px(Single twips) const;
   Face& font(const Font& font);
   const Bitmap& picture(const Picture& picture);
@@ -83,7 +81,6 @@ class Renderer {
   [[nodiscard]] Rect box(const Form& form, const Place& place) const;
 
   int scale_;
-  FT_LibraryRec_* library_ = nullptr;
   std::map<FontKey, std::unique_ptr<Face>> fonts_;
   std::map<const std::uint8_t*, Bitmap> pictures_;  // decoded and scaled, by file
 };

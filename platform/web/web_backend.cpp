@@ -19,6 +19,7 @@
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
 #include "platform/render/render.h"
+#include "platform/web/fetched.h"
 #include "platform/web/keys.h"
 
 // The page's side (page.js). swivlet_box_next suspends the program until the page resumes
@@ -166,7 +167,8 @@ class PagePort final : public Port {
   }
 
   void present() override {
-    if (frame_.empty()) return;  // no window yet: a box while the form loads
+    if (frame_.empty()) return;    // no window yet: a box while the form loads
+    fetch_shown_pictures(*form_);  // pictures 2 to 4 come when first shown
     const BitmapView view = frame_.view();
     renderer_.draw(*form_, view);
     swivlet_present(view.pixels, view.width, view.height, view.pitch);
