@@ -202,15 +202,11 @@ std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
                       " px at scale " + std::to_string(scale));
 }
 
+// The page's glyphs come in its own files, fetched as it starts: there is nothing to find.
+void find_face(const Font& /*font*/) {}
+
 void start_finding_fonts(const std::vector<Font>& /*fonts*/) {
   // Nothing to look up: the page fetches its glyphs as it starts.
-}
-
-// The page has no font files: its faces are the glyphs drawn at build time (open_face). A
-// renderer asked to look a file up in the page is told so.
-FontFile find_font(const Font& font) {
-  throw PlatformError("the page has no font files to look up, for " + font.Name +
-                      ": its glyphs are drawn at build time");
 }
 
 }  // namespace platform
