@@ -42,8 +42,7 @@ void say(std::string_view message) {
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
-int run_or_say(const std::function<int()>& body,
-               const std::function<void(const std::string&)>& tell) {
+int run_or_say(int (*body)(), void (*tell)(const std::string&), int failed) {
   std::string why;
   try {
     return body();
@@ -55,8 +54,8 @@ int run_or_say(const std::function<int()>& body,
     why = std::string("internal error: ") + error.what();
   }
   say(why);
-  if (tell) tell(why);
-  return 1;
+  if (tell != nullptr) tell(why);
+  return failed;
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +19,11 @@ namespace platform {
 // pipe, a full disk) changes nothing else.
 void say(std::string_view message);
 
-// Runs the program's body and returns its status. A failure that ends it (the platform's:
-// no display, no font; no memory; any other exception) becomes one line on stderr, is handed
-// to `tell` (a page shows it in words) with the same text, and gives the status 1.
-[[nodiscard]] int run_or_say(const std::function<int()>& body,
-                             const std::function<void(const std::string&)>& tell = {});
+// Runs the program's body and returns what it returns. A failure that ends it (the
+// platform's: no display, no font; no memory; any other exception) becomes one line on
+// stderr, is handed to `tell` (a page shows it in words; null: nobody) with the same text,
+// and gives `failed`.
+[[nodiscard]] int run_or_say(int (*body)(), void (*tell)(const std::string&) = nullptr,
+                             int failed = 1);
 
 }  // namespace platform

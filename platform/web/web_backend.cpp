@@ -210,12 +210,7 @@ void show_failure(const std::string& reason) {
 // Called by the page's timers and key events (page.js): one turn of the loop.
 extern "C" EMSCRIPTEN_KEEPALIVE int swivlet_step() {
   using namespace platform;
-  int next = -2;
-  const int status = run_or_say(
-      [&] {
-        if (web::page) next = web::page->step();
-        return 0;
-      },
-      [](const std::string& why) { web::show_failure("The game cannot run: " + why); });
-  return status == 0 ? next : -2;
+  return run_or_say(
+      [] { return web::page ? web::page->step() : -2; },
+      [](const std::string& why) { web::show_failure("The game cannot run: " + why); }, -2);
 }
