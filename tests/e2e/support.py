@@ -32,6 +32,12 @@ KEYSYMS = {
     COUNTERCLOCKWISE: "KP_Home", UP: "KP_Up",
 }
 
+# The arrow layout (swivlet --keys arrows): the keys that send the keypad's codes.
+ARROW_KEYSYMS = {
+    DOWN: "Down", LEFT: "Left", CLOCKWISE: "Return", RIGHT: "Right",
+    COUNTERCLOCKWISE: "Shift_R", UP: "Up",
+}
+
 # No sound device in the tests unless a test asks for one (the disk driver).
 QUIET = {"SDL_AUDIODRIVER": "dummy"}
 
@@ -66,16 +72,12 @@ def single(found):
     return found[0] if len(found) == 1 else None
 
 
-def keysyms(codes):
-    return [KEYSYMS[code] for code in codes]
-
-
 class Game:
     """The game running in a window of an X server."""
 
-    def __init__(self, server, extra_env=None, scale=1):
+    def __init__(self, server, extra_env=None, scale=1, arguments=()):
         self.server = server
-        self.process = server.start(GAME, dict(QUIET, **(extra_env or {})))
+        self.process = server.start(GAME, dict(QUIET, **(extra_env or {})), arguments)
         try:
             window = server.wait_for_window("Swivlet", width=WINDOW_WIDTH * scale,
                                             pid=self.process.pid)
@@ -90,8 +92,11 @@ class Game:
     def pixels(self):
         return self.server.crop(self.x, self.y, self.width, self.height)
 
-    def type(self, *codes):
-        self.server.key(*keysyms(codes))
+    def type(self, *codes, layout=None):
+        """Types the keys of these codes: the keypad's, or those of another layout (a map
+        from code to key name, such as ARROW_KEYSYMS)."""
+        names = KEYSYMS if layout is None else layout
+        self.server.key(*[names[code] for code in codes])
 
     def boxes(self):
         """The open boxes as (id, width, height): a window manager moves a box after it
@@ -122,8 +127,8 @@ class GameTestCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def start_game(self, server, extra_env=None, scale=1):
-        game = Game(server, extra_env, scale)
+    def start_game(self, server, extra_env=None, scale=1, arguments=()):
+        game = Game(server, extra_env, scale, arguments)
         self.addCleanup(game.stop)
         return game
 
