@@ -46,6 +46,7 @@ std::string usage() {
          "1 2 3 4 show the background pictures, Esc quits.\n";
 }
 
+// Departure 2 (docs/departures.md): the game takes a command line.
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   CommandLine line;
   const auto refuse = [&line](std::string why) {

@@ -75,7 +75,8 @@ constexpr std::array<PlainKey, 38> plain{{
     {SDL_SCANCODE_MINUS, 189},
 }};
 
-// The arrow layout: the keys that stand in for the keypad's six.
+// The arrow layout: the keys that stand in for the keypad's six (Departure 2,
+// docs/departures.md).
 constexpr std::array<PlainKey, 6> arrows{{
     {SDL_SCANCODE_UP, 104},      // keypad 8: the frame up
     {SDL_SCANCODE_DOWN, 98},     // keypad 2: down

@@ -34,7 +34,8 @@ struct ArrowKey {
   Integer virtual_key;
 };
 
-// The arrow layout: the keys that stand in for the keypad's six.
+// The arrow layout: the keys that stand in for the keypad's six (Departure 2,
+// docs/departures.md).
 constexpr std::array<ArrowKey, 6> arrows{{
     {"ArrowUp", 104},     // keypad 8: the frame up
     {"ArrowDown", 98},    // keypad 2: down
