@@ -12,7 +12,11 @@ namespace {
 
 // A value the player typed, as a message quotes it: one short line.
 std::string quoted(std::string_view text) {
-  return "'" + platform::printable(text, 60) + "'";
+  // Appended, not joined with +: g++ 12 at -O3 warns of a bogus overlap in "'" + string.
+  std::string shown = "'";
+  shown += platform::printable(text, 60);
+  shown += '\'';
+  return shown;
 }
 
 std::optional<int> whole_number(std::string_view text, int low, int high) {
