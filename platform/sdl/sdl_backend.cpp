@@ -147,11 +147,12 @@ class Video {
     // closes its connections, whose last errors only come to light then.
     XSetErrorHandler(on_request_error);
     // Where no Wayland display can be reached, libwayland would say so on stderr as SDL
-    // passes it on its way through the drivers: SDL then tries X alone, and its invisible
-    // driver, which the check below turns into the game's own line.
+    // passes it on its way through the drivers: SDL then tries its other drivers in its own
+    // order without it, down to the invisible one, which the check below turns into the
+    // game's own line.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if ((requested == nullptr || *requested == '\0') && !wayland_reachable()) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
     }
     errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
