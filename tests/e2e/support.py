@@ -103,6 +103,17 @@ class Game:
         appears, so places are left out."""
         return [(box[0], box[2], box[3]) for box in self.server.boxes(self.window)]
 
+    def close_score_box_then_end_box(self, score_box):
+        """Closes the score box with Return, then the end box that follows it. The X server
+        gives the next box the same window id; its size tells it apart: the end text is far
+        longer than "You got N points!", and so is its box."""
+        self.server.key("Return")
+        end_box = wait_for(lambda: single([box for box in self.boxes()
+                                           if box[1] > score_box[1]]),
+                           5, "no wider box (the end box) followed the score box")
+        self.wait_for_focus(end_box[0])
+        self.server.key("Return")
+
     def wait_for_focus(self, window=None):
         window = self.window if window is None else window
         wait_for(lambda: self.server.focused() == window, 10, f"window {window} took no focus")

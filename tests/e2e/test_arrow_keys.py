@@ -53,12 +53,7 @@ class ArrowKeys(GameTestCase):
         score_box = wait_for(lambda: single(game.boxes()), 10,
                              "no score box: the arrow layout did not solve the board")
         game.wait_for_focus(score_box[0])
-        server.key("Return")
-        end_box = wait_for(lambda: single([box for box in game.boxes()
-                                           if box[1] > score_box[1]]),
-                           5, "no wider box (the end box) followed the score box")
-        game.wait_for_focus(end_box[0])
-        server.key("Return")
+        game.close_score_box_then_end_box(score_box)
         self.assertEqual(end_status(game.process), 0)
         self.assertEqual(game.process.stderr.read(), "")
 
