@@ -26,6 +26,7 @@ void swivlet_present(const platform::Pixel* pixels, int width, int height, int p
 int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
+int swivlet_arrow_keys();
 void swivlet_wait(int timeout_ms);
 void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
                       int ok_top, int ok_width, int ok_height, const char* text);
@@ -108,7 +109,9 @@ class PageBackend final : public Backend {
       if (modifiers < 0) return;
       // The key's own time, so that the ticks due before it come first.
       const Milliseconds arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now());
-      const Integer virtual_code = virtual_key(code.data(), key.data());
+      // The layout the player has chosen, as it is at this key.
+      Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
+      if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
       if (virtual_code == 0) {
         runtime_.event_arrived(arrival);  // input all the same: the timers wake up
         continue;
