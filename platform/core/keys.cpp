@@ -110,6 +110,22 @@ constexpr std::array<PhysicalKey, 98> keys{{
 }};
 // clang-format on
 
+struct ArrowKey {
+  std::string_view name;  // the key's name in the table above
+  Integer code;           // the keypad's code it stands in for
+};
+
+// The arrow layout: the keys that stand in for the keypad's six (Departure 2,
+// docs/departures.md).
+constexpr std::array<ArrowKey, 6> arrows{{
+    {"ArrowUp", 104},     // keypad 8: the frame up
+    {"ArrowDown", 98},    // keypad 2: down
+    {"ArrowLeft", 100},   // keypad 4: left
+    {"ArrowRight", 102},  // keypad 6: right
+    {"Enter", 101},       // keypad 5: clockwise
+    {"ShiftRight", 103},  // keypad 7: counterclockwise
+}};
+
 }  // namespace
 
 const PhysicalKey* key_named(std::string_view name) {
@@ -130,6 +146,14 @@ const PhysicalKey* key_of_usage(int usage) {
 Integer virtual_key(const PhysicalKey* key, bool keypad_types_digits) {
   if (key == nullptr) return 0;
   return key->navigation != 0 && !keypad_types_digits ? key->navigation : key->code;
+}
+
+Integer arrow_key(const PhysicalKey* key) {
+  if (key == nullptr || key->name.empty()) return 0;
+  for (const ArrowKey& arrow : arrows) {
+    if (arrow.name == key->name) return arrow.code;
+  }
+  return 0;
 }
 
 Integer shift_state(bool shift, bool ctrl, bool alt) {

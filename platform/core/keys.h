@@ -27,6 +27,13 @@ struct PhysicalKey {
 // types digits; no other modifier changes a code. 0 for a key with no code (null).
 [[nodiscard]] Integer virtual_key(const PhysicalKey* key, bool keypad_types_digits);
 
+// In the arrow layout (for a keyboard without a keypad), the keypad's code the game gets for
+// a key of that layout: the arrows move the frame (Up 104, Down 98, Left 100, Right 102, as
+// keypad 8, 2, 4, 6), Return turns it clockwise (101, keypad 5) and the right Shift
+// counterclockwise (103, keypad 7), whatever the modifiers and Num Lock (Departure 2,
+// docs/departures.md). 0 for every other key, which keeps its code from virtual_key.
+[[nodiscard]] Integer arrow_key(const PhysicalKey* key);
+
 // The modifier state as a Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
 [[nodiscard]] Integer shift_state(bool shift, bool ctrl, bool alt);
 

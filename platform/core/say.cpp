@@ -42,10 +42,10 @@ void say(std::string_view message) {
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
-int run_or_say(int (*body)(), void (*tell)(const std::string&), int failed) {
+int say_failure(void (*tell)(const std::string&), int failed) {
   std::string why;
   try {
-    return body();
+    throw;
   } catch (const PlatformError& error) {
     why = error.what();
   } catch (const std::bad_alloc&) {

@@ -19,11 +19,22 @@ namespace platform {
 // pipe, a full disk) changes nothing else.
 void say(std::string_view message);
 
-// Runs the program's body and returns what it returns. A failure that ends it (the
-// platform's: no display, no font; no memory; any other exception) becomes one line on
-// stderr, is handed to `tell` (a page shows it in words; null: nobody) with the same text,
-// and gives `failed`.
-[[nodiscard]] int run_or_say(int (*body)(), void (*tell)(const std::string&) = nullptr,
-                             int failed = 1);
+// What to do once the program's body has failed: called in a catch block, it writes the
+// failure's line (the platform's: no display, no font; no memory; any other std::exception)
+// on stderr, hands the same text to `tell` (a page shows it in words; null: nobody) and
+// returns `failed`. An exception of another kind goes on up.
+[[nodiscard]] int say_failure(void (*tell)(const std::string&), int failed);
+
+// Runs the program's body and returns what it returns; a failure that ends it goes to
+// say_failure, and gives `failed`.
+template <typename Body>
+[[nodiscard]] int run_or_say(Body&& body, void (*tell)(const std::string&) = nullptr,
+                             int failed = 1) {
+  try {
+    return body();
+  } catch (...) {
+    return say_failure(tell, failed);
+  }
+}
 
 }  // namespace platform

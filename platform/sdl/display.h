@@ -26,6 +26,10 @@ inline constexpr int max_scale = 1024;
 // The scale for a text value of Xft.dpi, as the X resource holds it.
 [[nodiscard]] int scale_for_dpi_text(const char* text);
 
+// The text made safe for one line of a message: control characters and bytes outside ASCII
+// shown as \xNN, and at most `limit` bytes, the cut marked with "...".
+[[nodiscard]] bool wayland_reachable();
+
 // The display's name (DISPLAY) as a message shows it.
 [[nodiscard]] std::string display_name();
 

@@ -9,6 +9,10 @@ Integer virtual_key(SDL_Scancode scancode, Uint16 modifiers) {
   return virtual_key(key_of_usage(static_cast<int>(scancode)), digits);
 }
 
+Integer arrow_key(SDL_Scancode scancode) {
+  return arrow_key(key_of_usage(static_cast<int>(scancode)));
+}
+
 Integer shift_state(Uint16 modifiers) {
   return shift_state((modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0,
                      (modifiers & KMOD_ALT) != 0);

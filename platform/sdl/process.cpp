@@ -114,6 +114,8 @@ void keep_off_the_message_bus() {
 }
 
 bool prepare_process() {
+  static bool prepared = false;  // once: main() asks before the command line, the window again
+  if (prepared) return true;
   // The streams first: every later step may write a line to stderr. Then the limits, before
   // any library meets them; the environment (the bus, the Compose table) before the font
   // lookup's child process and SDL's threads read it.
@@ -123,6 +125,7 @@ bool prepare_process() {
                                       keep_off_the_message_bus, install_signal_handlers,
                                       skip_the_compose_table};
   for (const Step step : steps) step();
+  prepared = true;
   return true;
 }
 

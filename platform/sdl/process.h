@@ -5,9 +5,10 @@
 
 namespace platform {
 
-// Sets the process up, every step in its order (process.cpp lists them). Returns false when
-// the closed standard streams cannot be opened on /dev/null (nowhere is safe to write);
-// throws PlatformError from check_resource_limits. Call first, before any thread starts.
+// Sets the process up, every step in its order (process.cpp lists them), once: a second call
+// does nothing. Returns false when the closed standard streams cannot be opened on /dev/null
+// (nowhere is safe to write); throws PlatformError from check_resource_limits. Call first,
+// before any thread starts.
 [[nodiscard]] bool prepare_process();
 
 // Throws PlatformError naming the limit when the process's resource limits leave too few

@@ -137,6 +137,14 @@ class Video {
     // Set before SDL starts: SDL chains to the handler it found, and puts it back before it
     // closes its connections, whose last errors only come to light then.
     XSetErrorHandler(on_request_error);
+    // Where no Wayland display can be reached, libwayland would say so on stderr as SDL
+    // passes it on its way through the drivers: SDL then tries its other drivers in its own
+    // order without it, down to the invisible one, which the check below turns into the
+    // game's own line.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if ((requested == nullptr || *requested == '\0') && !wayland_reachable()) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
+    }
     errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const int error = errno;
@@ -148,7 +156,6 @@ class Video {
     // Without a display SDL falls back to an invisible driver; that is no window at all,
     // unless a test asked for such a driver on purpose.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") &&
         (requested == nullptr || driver != requested)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -182,11 +189,12 @@ class Video {
 // The desktop's port: SDL's window, event queue, box window and beep under the driver.
 class SdlPort final : public Port {
  public:
-  SdlPort(Form& form, WindowObserver* observer, StartupLimit& startup)
+  SdlPort(Form& form, const WindowOptions& options, WindowObserver* observer, StartupLimit& startup)
       : form_(form),
         observer_(observer),
         startup_(startup),
-        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1)) {}
+        keys_(options.keys),
+        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
   // Errors about the window after it has gone (SDL's last requests come to light when it
   // closes its connection) are no longer the game's.
   ~SdlPort() override { game_window = 0; }
@@ -232,7 +240,10 @@ class SdlPort final : public Port {
         break;
       case SDL_KEYDOWN:
         input.kind = Input::Kind::key_down;
-        input.key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
+        // The layout the player chose: in the arrow layout its keys stand in for the keypad's.
+        input.key = keys_ == KeyLayout::arrows ? arrow_key(event.key.keysym.scancode) : 0;
+        if (input.key == 0)
+          input.key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
         input.shift = shift_state(event.key.keysym.mod);
         break;
       case SDL_WINDOWEVENT:
@@ -340,8 +351,10 @@ class SdlPort final : public Port {
     return desktop_scale(display.get());
   }
 
-  // The desktop's scale, or the largest at which the window still fits on the screen.
-  static int fitting_scale(const Form& form, int wanted) {
+  // The desktop's scale times the player's zoom, or the largest at which the window still
+  // fits on the screen.
+  static int fitting_scale(const Form& form, int desktop, int zoom) {
+    const int wanted = std::min(desktop, max_scale / std::max(zoom, 1)) * std::max(zoom, 1);
     if (wanted <= 1) return wanted;
     SDL_Rect screen{};
     if (SDL_GetDisplayBounds(0, &screen) != 0) return 1;  // no telling what fits
@@ -349,7 +362,10 @@ class SdlPort final : public Port {
     const int fits = std::max(
         1, std::min(screen.w / unit.window_width(form), screen.h / unit.window_height(form)));
     if (wanted <= fits) return wanted;
-    say("the desktop's Xft.dpi asks for " + std::to_string(wanted) + " times the size, and the " +
+    const char* asks = zoom <= 1      ? "the desktop's Xft.dpi asks"
+                       : desktop <= 1 ? "--scale asks"
+                                      : "the desktop's Xft.dpi and --scale ask";
+    say(std::string(asks) + " for " + std::to_string(wanted) + " times the size, and the " +
         std::to_string(screen.w) + "x" + std::to_string(screen.h) + " screen holds " +
         std::to_string(fits) + ": using " + std::to_string(fits));
     return fits;
@@ -359,6 +375,7 @@ class SdlPort final : public Port {
   WindowObserver* observer_;
   StartupLimit& startup_;
   Video video_;
+  KeyLayout keys_;
   Renderer renderer_;
   Driver driver_{*this};
   WindowPtr window_;
@@ -422,15 +439,14 @@ bool x_error_ends_game(int error_code, int request_code, unsigned long resource,
   }
 }
 
-int run_in_window(Form& form, WindowObserver* observer) {
+int run_in_window(Form& form, const WindowOptions& options, WindowObserver* observer) {
   // The process first (process.cpp), then, in this order: the time limit on start-up, the
   // font lookup's child process (before SDL starts any thread; fontconfig loads while SDL
   // opens the display), and the window with SDL's video behind it.
   if (!prepare_process()) return 1;  // no /dev/null: nowhere is safe to write
   StartupLimit limit("the display " + display_name() + " does not answer");
-  // fontconfig loads while SDL opens the display.
   Renderer::start_preparing(form, MessageBox::fonts());
-  SdlPort port(form, observer, limit);
+  SdlPort port(form, options, observer, limit);
   return port.run();
 }
 

@@ -20,6 +20,10 @@ Integer virtual_key(std::string_view code, std::string_view key) {
   return platform::virtual_key(physical, digits);
 }
 
+Integer arrow_key(std::string_view code) {
+  return platform::arrow_key(key_named(code));
+}
+
 Integer shift_state(bool shift, bool ctrl, bool alt) {
   return platform::shift_state(shift, ctrl, alt);
 }

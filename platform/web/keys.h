@@ -15,6 +15,12 @@ namespace platform::web {
 // code, as on the desktop. 0 for a key the table does not know.
 [[nodiscard]] Integer virtual_key(std::string_view code, std::string_view key);
 
+// In the arrow layout (for a keyboard without a keypad), the keypad's code a key-down of
+// that layout sends, by physical key (platform/core/keys.h): ArrowUp 104, ArrowDown 98,
+// ArrowLeft 100, ArrowRight 102, Enter 101 and ShiftRight 103. 0 for every other key, which
+// keeps its code from virtual_key.
+[[nodiscard]] Integer arrow_key(std::string_view code);
+
 // The modifier state as a Shift argument: 1 Shift, 2 Ctrl, 4 Alt.
 [[nodiscard]] Integer shift_state(bool shift, bool ctrl, bool alt);
 

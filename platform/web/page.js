@@ -23,6 +23,43 @@ mergeInto(LibraryManager.library, {
     frames: 0,
     ended: false,
 
+    // The keys' layout, 'keypad' or 'arrows' (for a keyboard without a keypad: the arrows,
+    // Enter and the right Shift send the keypad's codes), remembered in the page's storage.
+    storageKey: 'swivlet.keys',
+    layout: null,
+    // The keys of the arrow layout (platform/web/keys.cpp maps them): while it is on, the
+    // browser's own actions for them (scrolling, a focused button's click) do not happen.
+    arrowLayoutKeys: {ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, Enter: 1,
+                      ShiftRight: 1},
+
+    keyLayout: function() {
+      if (SwivletPage.layout === null) {
+        var stored = null;
+        try {
+          stored = window.localStorage.getItem(SwivletPage.storageKey);
+        } catch (error) {
+          // No storage (blocked, or a sandboxed frame): the default, for this visit.
+        }
+        SwivletPage.layout = stored === 'arrows' ? 'arrows' : 'keypad';
+      }
+      return SwivletPage.layout;
+    },
+
+    // The page's entry point for the layout toggle of its surround (shell/index.html):
+    // window.swivletSetKeys('arrows' | 'keypad') switches the layout from the next key on
+    // and remembers it for the next visits; it returns the layout now in use, and
+    // window.swivletKeys() tells it without changing it. Any other value changes nothing.
+    setKeys: function(layout) {
+      if (layout !== 'arrows' && layout !== 'keypad') return SwivletPage.keyLayout();
+      SwivletPage.layout = layout;
+      try {
+        window.localStorage.setItem(SwivletPage.storageKey, layout);
+      } catch (error) {
+        // Not remembered where the page may not store anything; it holds for this visit.
+      }
+      return layout;
+    },
+
     element: function(id) { return document.getElementById(id); },
 
     // The window's scale: the page's device-pixel ratio rounded, at least 1 and at most the
@@ -54,7 +91,10 @@ mergeInto(LibraryManager.library, {
 
     onKeyDown: function(event) {
       if (SwivletPage.ended) return;
-      if (SwivletPage.ownsKey(event.code)) event.preventDefault();
+      if (SwivletPage.ownsKey(event.code) ||
+          (SwivletPage.keyLayout() === 'arrows' && SwivletPage.arrowLayoutKeys[event.code])) {
+        event.preventDefault();
+      }
       if (SwivletPage.boxOpen) {
         // A box is open: its keys are the box's (which closes on Return, Space or Escape);
         // none reaches the game.
@@ -135,7 +175,17 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  $SwivletPage__postset: "SwivletPage.glyphs('labels-' + SwivletPage.scale());",
+  // When the program's script runs: the glyphs of the window's scale start on their way, and
+  // the layout's functions are the page's.
+  $SwivletPage__postset: "SwivletPage.glyphs('labels-' + SwivletPage.scale()); " +
+                         'window.swivletSetKeys = SwivletPage.setKeys; ' +
+                         'window.swivletKeys = SwivletPage.keyLayout;',
+
+  // Whether the arrow layout is on, read at each key.
+  swivlet_arrow_keys__deps: ['$SwivletPage'],
+  swivlet_arrow_keys: function() {
+    return SwivletPage.keyLayout() === 'arrows' ? 1 : 0;
+  },
 
   swivlet_page_scale__deps: ['$SwivletPage'],
   swivlet_page_scale: function() {

@@ -32,6 +32,7 @@ int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
 void swivlet_page_run();
+int swivlet_arrow_keys();
 void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
                       int ok_top, int ok_width, int ok_height, const char* text);
 void swivlet_box_paint(const platform::Pixel* pixels, int width, int height, int pitch);
@@ -153,11 +154,14 @@ class PagePort final : public Port {
     const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
                                            static_cast<int>(key.size()), &arrived);
     if (modifiers < 0) return std::nullopt;
+    // The layout the player has chosen, as it is at this key.
+    Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
+    if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
     return Input{
         .kind = Input::Kind::key_down,
         // The key's own time, so that the ticks due before it come first.
         .arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now()),
-        .key = virtual_key(code.data(), key.data()),
+        .key = virtual_code,
         .shift = shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0)};
   }
 
