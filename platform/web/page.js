@@ -31,7 +31,8 @@ mergeInto(LibraryManager.library, {
         if (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space') {
           event.preventDefault();
         }
-        SwivletPage.boxInput.push([1, event.code, 0, 0]);
+        // A key held down repeats: the box tells a repeat from a press of its own.
+        SwivletPage.boxInput.push([1, event.code, event.repeat ? 1 : 0, 0]);
         SwivletPage.resume();
         return;
       }
@@ -199,9 +200,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // Suspends the program until the box gets a key or the pointer's button does something;
-  // returns 1 and 5 for a key going down and coming up (its code as UTF-8 into the buffer),
-  // 2, 3, 4 for the button pressed, moved while held and released (the place, in the box's
-  // pixels, into place[0], place[1]).
+  // returns 1 and 5 for a key going down and coming up (its code as UTF-8 into the buffer;
+  // for a key going down, place[0] is 1 when it is an auto-repeat), 2, 3, 4 for the button
+  // pressed, moved while held and released (the place, in the box's pixels, into place[0],
+  // place[1]).
   swivlet_box_next__deps: ['$SwivletPage'],
   swivlet_box_next: function(code, codeSize, place) {
     return Asyncify.handleSleep(function(wakeUp) {

@@ -151,7 +151,7 @@ void PageBackend::show_message(const std::string& text) {
     bool changed = false;
     switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
       case box_key_down:
-        box.key_down(box_key(code.data()));
+        box.key_down(box_key(code.data()), place[0] != 0);  // place[0]: a repeat
         break;
       case box_key_up:
         open = !box.key_up(box_key(code.data()));

@@ -183,11 +183,13 @@ class Page:
         return [[int.from_bytes(raw[i:i + 3], "big") for i in range(row, row + row_bytes, 3)]
                 for row in range(0, len(raw), row_bytes)]
 
-    def key(self, code, key, virtual_key, location=0, modifiers=0, kinds=("rawKeyDown", "keyUp")):
+    def key(self, code, key, virtual_key, location=0, modifiers=0, kinds=("rawKeyDown", "keyUp"),
+            repeat=False):
         """One key pressed and let go, as the keyboard would send it (or only pressed, or
-        only let go, with `kinds`)."""
+        only let go, with `kinds`; `repeat`: the presses are the auto-repeat of a held key)."""
         common = dict(code=code, key=key, windowsVirtualKeyCode=virtual_key,
-                      nativeVirtualKeyCode=virtual_key, location=location, modifiers=modifiers)
+                      nativeVirtualKeyCode=virtual_key, location=location, modifiers=modifiers,
+                      autoRepeat=repeat)
         for kind in kinds:
             self.send("Input.dispatchKeyEvent", type=kind, **common)
 

@@ -127,6 +127,29 @@ class Boxes(WebTestCase):
                               f"{closer} did not close the box")
                 self.assertEqual(self.ended(page), 0)
 
+    def test_a_held_escape_opens_the_farewell_box_and_its_release_leaves_the_box_open(self):
+        # Held down: the first press opens the box, the keyboard's auto-repeat sends more,
+        # then the key comes up. None of that is a press made at the box.
+        page = self.open_game()
+        page.key(*KEYS[ESCAPE], kinds=("rawKeyDown",))
+        self.assertEqual(self.wait_for_box(page, "farewell box"), FAREWELL_TEXT)
+        for _ in range(10):
+            page.key(*KEYS[ESCAPE], kinds=("rawKeyDown",), repeat=True)
+        page.key(*KEYS[ESCAPE], kinds=("keyUp",))
+        self.assertEqual(page.evaluate("swivletTest.keys.map(k => [k[0], k[3]])"),
+                         [["Escape", False]] + [["Escape", True]] * 10)
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            self.assertIsNone(self.ended(page), "the release of the held Escape ended the game")
+            self.assertEqual(self.box_text(page), FAREWELL_TEXT, "the box did not stay open")
+            time.sleep(0.05)
+        # A press at the box, held and repeated, closes it when it comes up.
+        page.key(*RETURN, kinds=("rawKeyDown",))
+        page.key(*RETURN, kinds=("rawKeyDown",), repeat=True)
+        page.key(*RETURN, kinds=("keyUp",))
+        page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
+        self.assertEqual(self.ended(page), 0)
+
     def ok_middle(self, page, beside=False):
         """The middle of the open box's OK button on the page, or a point just left of it."""
         left, top, css, ok_left, ok_top, ok_width, ok_height = page.evaluate("""(() => {

@@ -15,7 +15,8 @@ from xsession import read_ppm
 
 # Runs in the page before its own scripts: notes every tone started (the Web Audio call the
 # beep makes) and, for every key-down, whether the page kept the browser's own action from
-# happening. The listener is the window's last, after the page's own.
+# happening, its time and whether it was an auto-repeat. The listener is the window's last,
+# after the page's own.
 HOOKS = """
 window.swivletTest = {tones: [], keys: []};
 (() => {
@@ -33,7 +34,7 @@ window.swivletTest = {tones: [], keys: []};
     return stop.apply(this, arguments);
   };
   window.addEventListener('keydown', (event) => {
-    swivletTest.keys.push([event.code, event.defaultPrevented, event.timeStamp]);
+    swivletTest.keys.push([event.code, event.defaultPrevented, event.timeStamp, event.repeat]);
   });
 })();
 """
