@@ -19,6 +19,19 @@ mergeInto(LibraryManager.library, {
 
     element: function(id) { return document.getElementById(id); },
 
+    // The game starts when the page is first seen: in a tab opened in the background the
+    // program loads but does not run (no form load, no timer) until the tab is shown.
+    startWhenSeen: function() {
+      if (document.visibilityState === 'visible') return;
+      addRunDependency('swivlet-seen');
+      var seen = function() {
+        if (document.visibilityState !== 'visible') return;
+        document.removeEventListener('visibilitychange', seen);
+        removeRunDependency('swivlet-seen');
+      };
+      document.addEventListener('visibilitychange', seen);
+    },
+
     // The browser's own actions for the game's keys: F1 opens help, F5 reloads.
     ownsKey: function(code) { return code === 'F1' || code === 'F5' || code === 'Escape'; },
 
@@ -88,6 +101,7 @@ mergeInto(LibraryManager.library, {
       canvas.style.height = (height / ratio) + 'px';
     },
   },
+  $SwivletPage__postset: 'SwivletPage.startWhenSeen();',
 
   // The window's scale: the page's device-pixel ratio rounded, at least 1.
   swivlet_page_scale__deps: ['$SwivletPage'],

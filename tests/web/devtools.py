@@ -87,12 +87,32 @@ class Browser:
         with open(port_file) as lines:
             self.port = int(lines.readline())
 
-    def new_page(self):
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank",
-                                         method="PUT")
-        with urllib.request.urlopen(request, timeout=10) as answer:
-            target = json.load(answer)
-        return Page(target["webSocketDebuggerUrl"])
+    def new_page(self, background=False):
+        """A new tab; `background`: opened behind the others, hidden until brought to the
+        front (Page.bringToFront)."""
+        if not background:
+            request = urllib.request.Request(
+                f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                target = json.load(answer)
+            return Page(target["webSocketDebuggerUrl"])
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/version",
+                                    timeout=10) as answer:
+            browser_url = json.load(answer)["webSocketDebuggerUrl"]
+        browser = websocket.create_connection(browser_url, timeout=30, suppress_origin=True)
+        try:
+            browser.send(json.dumps({"id": 1, "method": "Target.createTarget",
+                                     "params": {"url": "about:blank", "background": True}}))
+            while True:
+                message = json.loads(browser.recv())
+                if message.get("id") == 1:
+                    break
+        finally:
+            browser.close()
+        if "error" in message:
+            raise AssertionError(f"Target.createTarget: {message['error']}")
+        return Page(f"ws://127.0.0.1:{self.port}/devtools/page/"
+                    f"{message['result']['targetId']}")
 
     def stop(self):
         if self.process.poll() is None:

@@ -1,6 +1,7 @@
 """A tab in the background: the browser freezes it, then wakes it about once a second. The
 game's ticks come late but none is lost, so the score a solve shows is what the time since
-the start makes it, as in a tab in front."""
+the start makes it, as in a tab in front. A game opened in a background tab starts when the
+tab is first shown: the seconds nobody saw do not count."""
 
 import re
 import sys
@@ -10,9 +11,10 @@ import unittest
 from devtools import type_keys
 from solver import shortest_solution
 from support import start_board
-from web_support import WebTestCase
+from web_support import CANVAS_SHOWN, HOOKS, WebTestCase
 
 FROZEN_S = 3
+HIDDEN_S = 3
 
 
 class Background(WebTestCase):
@@ -39,6 +41,35 @@ class Background(WebTestCase):
         expected = 5000 - 2 * int((last_key - start) / 10) - 4
         self.assertAlmostEqual(points, expected, delta=4,
                                msg=f"{score} after {last_key - start:.0f} ms")
+
+    def test_a_game_opened_in_a_background_tab_starts_when_the_tab_is_first_shown(self):
+        solution = shortest_solution(start_board())
+        page = self.browser.new_page(background=True)
+        self.addCleanup(page.close)
+        page.before_load(HOOKS)
+        page.open(self.site.url)
+        self.assertEqual(page.evaluate("document.visibilityState"), "hidden")
+        time.sleep(HIDDEN_S)
+        self.assertEqual(page.evaluate("[performance.getEntriesByName('swivlet-open').length,"
+                                       f" {CANVAS_SHOWN}]"), [0, False],
+                         "the game started in a tab nobody has seen")
+        page.send("Page.bringToFront")
+        page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear once shown")
+        seen = page.evaluate("swivletTest.seen")
+        start = page.evaluate("performance.getEntriesByName('swivlet-open')[0].startTime")
+        self.assertGreater(seen, HIDDEN_S * 1000, "the tab was not hidden while it loaded")
+        self.assertGreaterEqual(start, seen, "the form loaded before the tab was shown")
+        time.sleep(1.5)  # the solved check starts a second after the start
+        type_keys(page, solution)
+        score = self.wait_for_box(page, "score box")
+        points = int(re.fullmatch(r"You got (-?\d+) points!", score).group(1))
+        last_key = page.evaluate("swivletTest.keys.at(-1)[2]")
+        # The score counts from when the tab was shown, as the first test's does from the
+        # start; the hidden seconds would have cost some 200 points each.
+        expected = 5000 - 2 * int((last_key - start) / 10) - 4
+        self.assertAlmostEqual(points, expected, delta=4,
+                               msg=f"{score} after {last_key - start:.0f} ms shown, "
+                                   f"{seen:.0f} ms hidden")
 
 
 if __name__ == "__main__":
