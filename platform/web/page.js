@@ -19,6 +19,34 @@ mergeInto(LibraryManager.library, {
 
     element: function(id) { return document.getElementById(id); },
 
+    // Says on the page, in words, why the game cannot run, in place of the game; `retry`:
+    // offer to load the page again.
+    cannotRun: function(why, retry) {
+      if (SwivletPage.ended) return;
+      SwivletPage.ended = true;
+      SwivletPage.element('screen').hidden = true;
+      SwivletPage.element('box').hidden = true;
+      SwivletPage.element('ended-why').textContent = why;
+      SwivletPage.element('again').hidden = !retry;
+      SwivletPage.element('ended').hidden = false;
+    },
+
+    // Before the program runs: opened from a file, the page cannot fetch its WebAssembly
+    // (browsers refuse file:// fetches), so it says how to serve it instead of staying blank;
+    // a program that fails to load or aborts says so too.
+    checkStart: function() {
+      Module['onAbort'] = function() {
+        SwivletPage.cannotRun('The game could not load or stopped with an error.', true);
+      };
+      if (location.protocol !== 'file:') return;
+      addRunDependency('swivlet-served');  // never met: nothing is fetched
+      var folder = decodeURIComponent(location.pathname.replace(/[^\/]*$/, ''));
+      SwivletPage.cannotRun('Swivlet cannot run from a file: its page must be served over ' +
+                            'http. Serve its folder with a web server, for example ' +
+                            '"python3 -m http.server --bind 127.0.0.1 -d ' + folder + ' 8000", ' +
+                            'and open http://127.0.0.1:8000/ in the browser.', false);
+    },
+
     // The game starts when the page is first seen: in a tab opened in the background the
     // program loads but does not run (no form load, no timer) until the tab is shown.
     startWhenSeen: function() {
@@ -94,14 +122,23 @@ mergeInto(LibraryManager.library, {
       context.putImageData(image, 0, 0);
     },
 
-    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio.
-    fit: function(canvas, width, height) {
-      var ratio = window.devicePixelRatio || 1;
+    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio, or
+    // `ratio` when given.
+    fit: function(canvas, width, height, ratio) {
+      ratio = ratio || window.devicePixelRatio || 1;
       canvas.style.width = (width / ratio) + 'px';
       canvas.style.height = (height / ratio) + 'px';
     },
+
+    // The device-pixel ratio the window's canvas was last fitted at: a box shown at it is
+    // at the window's scale, whatever the ratio has become since (a zoom).
+    windowRatio: function() {
+      var screen = SwivletPage.element('screen');
+      var shown = parseFloat(screen.style.width);
+      return shown > 0 ? screen.width / shown : window.devicePixelRatio || 1;
+    },
   },
-  $SwivletPage__postset: 'SwivletPage.startWhenSeen();',
+  $SwivletPage__postset: 'SwivletPage.checkStart(); SwivletPage.startWhenSeen();',
 
   // The window's scale: the page's device-pixel ratio rounded, at least 1.
   swivlet_page_scale__deps: ['$SwivletPage'],
@@ -170,7 +207,7 @@ mergeInto(LibraryManager.library, {
     var layer = SwivletPage.element('box');
     var canvas = SwivletPage.element('box-pixels');
     SwivletPage.paint(canvas, pixels, width, height, pitch);
-    SwivletPage.fit(canvas, width, height);
+    SwivletPage.fit(canvas, width, height, SwivletPage.windowRatio());
     canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
     SwivletPage.element('box-text').textContent = UTF8ToString(text);
     SwivletPage.boxInput = [];
@@ -205,6 +242,9 @@ mergeInto(LibraryManager.library, {
     }
     SwivletPage.boxOpen = true;
     layer.hidden = false;
+    // A box larger than the page's view scrolls; it opens with its middle, and OK, in view.
+    layer.scrollLeft = (layer.scrollWidth - layer.clientWidth) / 2;
+    layer.scrollTop = (layer.scrollHeight - layer.clientHeight) / 2;
     layer.focus();
   },
 

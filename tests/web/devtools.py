@@ -35,6 +35,7 @@ class Site:
     def __init__(self, folder=SITE):
         if not os.path.isfile(os.path.join(folder, "index.html")):
             raise AssertionError(f"no site in {folder}: run scripts/build-web")
+        self.folder = os.path.abspath(folder)
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *args, **kwargs):
@@ -212,6 +213,19 @@ class Page:
                       autoRepeat=repeat)
         for kind in kinds:
             self.send("Input.dispatchKeyEvent", type=kind, **common)
+
+    def view(self, width, height, scale):
+        """Makes the tab's view `width` × `height` CSS pixels at that device-pixel ratio, as a
+        smaller window or a zoom would."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=False)
+        self.wait_for(f"innerWidth === {width} && devicePixelRatio === {scale}", 5,
+                      "the view did not change")
+
+    def tap(self, x, y):
+        """A finger put down and lifted at one place."""
+        self.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):

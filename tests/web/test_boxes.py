@@ -9,7 +9,7 @@ import unittest
 
 from devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
 from solver import shortest_solution
-from support import rendering, start_board
+from support import WINDOW_WIDTH, rendering, start_board
 from web_support import CANVAS_SHOWN, WebTestCase, box_rendering
 
 CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
@@ -149,6 +149,52 @@ class Boxes(WebTestCase):
         page.key(*RETURN, kinds=("keyUp",))
         page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
         self.assertEqual(self.ended(page), 0)
+
+    def test_in_a_view_smaller_than_the_box_it_scrolls_to_every_edge_and_ok_can_be_tapped(self):
+        page = self.open_game()
+        page.view(240, 90, 1)
+        type_keys(page, [ESCAPE])
+        self.wait_for_box(page, "farewell box")
+        place = """((x, y) => {
+            const layer = document.getElementById('box');
+            layer.scrollTo(x, y);
+            const box = document.getElementById('box-pixels').getBoundingClientRect();
+            return [box.left, box.top, box.right, box.bottom, layer.clientWidth,
+                    layer.clientHeight];
+        })"""
+        left, top, right, bottom, width, height = page.evaluate(f"{place}(0, 0)")
+        self.assertGreater((right - left, bottom - top), (width, height),
+                           "the box is no larger than the view")
+        self.assertEqual((left, top), (0, 0), "the box's top left corner cannot be seen")
+        left, top, right, bottom, width, height = page.evaluate(f"{place}(1e6, 1e6)")
+        self.assertEqual((right, bottom), (width, height),
+                         "the box's bottom right corner cannot be seen")
+        # OK brought into view and tapped: the box closes, and the game ends.
+        page.evaluate(f"{place}(0, 1e6)")
+        x, y = self.ok_middle(page)
+        self.assertTrue(0 < x < 240 and 0 < y < 90, (x, y))
+        page.tap(x, y)
+        page.wait_for("!document.getElementById('ended').hidden", 5, "a tap on OK did nothing")
+        self.assertEqual(self.ended(page), 0)
+
+    def test_after_a_zoom_a_box_comes_out_at_the_windows_scale(self):
+        page = self.open_game()
+        page.view(400, 300, 2)  # the page zoomed to 200 %
+        type_keys(page, [ESCAPE])
+        self.wait_for_box(page, "farewell box")
+        shown = page.evaluate("""['screen', 'box-pixels'].map(id => {
+            const canvas = document.getElementById(id);
+            return [canvas.width, canvas.getBoundingClientRect().width];
+        })""")
+        (window_pixels, window_css), (box_pixels, box_css) = shown
+        scale = window_pixels // WINDOW_WIDTH
+        self.assertEqual(window_pixels, WINDOW_WIDTH * scale)
+        self.assert_canvas_becomes(page, box_rendering((ESCAPE,), 1, scale),
+                                   f"the farewell box at the window's scale {scale}",
+                                   element="box-pixels")
+        self.assertAlmostEqual(box_css / box_pixels, window_css / window_pixels, places=3,
+                               msg="the box's pixels are shown at another size than the "
+                                   "window's")
 
     def ok_middle(self, page, beside=False):
         """The middle of the open box's OK button on the page, or a point just left of it."""

@@ -2,6 +2,7 @@
 else, and its canvas shows the start board exactly as the game's own headless rendering
 does, at the page's device-pixel scale, one canvas pixel on one device pixel."""
 
+import os
 import sys
 import unittest
 
@@ -32,6 +33,27 @@ class PageAtScale1(WebTestCase):
         })()""")
         size = [WINDOW_WIDTH * self.scale, WINDOW_HEIGHT * self.scale]
         self.assertEqual(shown, size + size + ["pixelated"])
+
+
+class FromAFile(WebTestCase):
+    def test_opened_from_a_file_the_page_says_in_words_that_it_must_be_served_over_http(self):
+        page = self.browser.new_page()
+        self.addCleanup(page.close)
+        page.open("file://" + os.path.join(self.site.folder, "index.html"))
+        why = page.wait_for("!document.getElementById('ended').hidden && "
+                            "document.getElementById('ended-why').textContent", 10,
+                            "the page opened from a file said nothing")
+        self.assertIn("must be served over http", why)
+        self.assertIn(f"-d {self.site.folder}/ 8000", why, "the folder to serve")
+        # In sight, and no game and no button that could not help.
+        shown = page.evaluate("""(() => {
+            const place = document.getElementById('ended-why').getBoundingClientRect();
+            return [place.width > 0 && place.height > 0 && place.left >= 0 &&
+                    place.right <= innerWidth && place.top >= 0 && place.bottom <= innerHeight,
+                    document.getElementById('screen').hidden,
+                    document.getElementById('again').hidden];
+        })()""")
+        self.assertEqual(shown, [True, True, True])
 
 
 class PageAtScale2(PageAtScale1):
