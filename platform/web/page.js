@@ -130,11 +130,12 @@ mergeInto(LibraryManager.library, {
       canvas.style.height = (height / ratio) + 'px';
     },
 
-    // The device-pixel ratio the window's canvas was last fitted at: a box shown at it is
-    // at the window's scale, whatever the ratio has become since (a zoom).
+    // The window's canvas pixels to a CSS pixel as it is shown: a box shown at that ratio is
+    // at the window's size, whatever the device-pixel ratio has become since the window was
+    // last fitted (a zoom).
     windowRatio: function() {
       var screen = SwivletPage.element('screen');
-      var shown = parseFloat(screen.style.width);
+      var shown = screen.getBoundingClientRect().width;
       return shown > 0 ? screen.width / shown : window.devicePixelRatio || 1;
     },
   },
