@@ -28,7 +28,9 @@ mergeInto(LibraryManager.library, {
       SwivletPage.element('box').hidden = true;
       SwivletPage.element('ended-why').textContent = why;
       SwivletPage.element('again').hidden = !retry;
-      SwivletPage.element('ended').hidden = false;
+      var ended = SwivletPage.element('ended');
+      ended.hidden = false;
+      ended.scrollIntoView({block: 'nearest'});
     },
 
     // Before the program runs: opened from a file, the page cannot fetch its WebAssembly
@@ -236,6 +238,14 @@ mergeInto(LibraryManager.library, {
         if (event.button !== 0 || !held) return;
         held = false;
         input(4, event);
+      },
+      // A finger that pans a box larger than the view lets go of the button: released away
+      // from OK, so that it neither stays pushed in nor closes the box.
+      pointercancel: function() {
+        if (!held) return;
+        held = false;
+        SwivletPage.boxInput.push([4, '', -1, -1]);
+        SwivletPage.resume();
       },
     };
     for (var name in SwivletPage.boxListeners) {

@@ -155,27 +155,54 @@ class Boxes(WebTestCase):
         page.view(240, 90, 1)
         type_keys(page, [ESCAPE])
         self.wait_for_box(page, "farewell box")
-        place = """((x, y) => {
-            const layer = document.getElementById('box');
-            layer.scrollTo(x, y);
-            const box = document.getElementById('box-pixels').getBoundingClientRect();
-            return [box.left, box.top, box.right, box.bottom, layer.clientWidth,
-                    layer.clientHeight];
-        })"""
-        left, top, right, bottom, width, height = page.evaluate(f"{place}(0, 0)")
+        left, top, right, bottom, width, height = self.box_in_view(page)
         self.assertGreater((right - left, bottom - top), (width, height),
                            "the box is no larger than the view")
+        # The mouse's wheel over the box, as far as it goes each way.
+        page.wheel(120, 45, -5000, -5000)
+        left, top, *_ = self.box_in_view(page)
         self.assertEqual((left, top), (0, 0), "the box's top left corner cannot be seen")
-        left, top, right, bottom, width, height = page.evaluate(f"{place}(1e6, 1e6)")
+        page.wheel(120, 45, 5000, 5000)
+        _, _, right, bottom, width, height = self.box_in_view(page)
         self.assertEqual((right, bottom), (width, height),
                          "the box's bottom right corner cannot be seen")
-        # OK brought into view and tapped: the box closes, and the game ends.
-        page.evaluate(f"{place}(0, 1e6)")
+        # There OK is in view (it lies right of the middle and near the bottom). A finger put
+        # on it that pans the box closes nothing and leaves OK as it was.
+        farewell = box_rendering((ESCAPE,), 1)
         x, y = self.ok_middle(page)
-        self.assertTrue(0 < x < 240 and 0 < y < 90, (x, y))
+        self.assertTrue(0 < x < width and 0 < y < height, (x, y))
+        page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        for step in range(1, 11):
+            page.send("Input.dispatchTouchEvent", type="touchMove",
+                      touchPoints=[{"x": x + 8 * step, "y": y}])
+        page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.assertGreater(self.box_in_view(page)[2], right, "the pan did not move the box")
+        self.assert_canvas_becomes(page, farewell, "the box after a pan from OK",
+                                   element="box-pixels")
+        self.assertEqual(self.box_text(page), FAREWELL_TEXT)
+        # Tapped, OK closes the box, and the game ends.
+        x, y = self.ok_middle(page)
+        self.assertTrue(0 < x < width and 0 < y < height, (x, y))
         page.tap(x, y)
         page.wait_for("!document.getElementById('ended').hidden", 5, "a tap on OK did nothing")
         self.assertEqual(self.ended(page), 0)
+
+    def box_in_view(self, page):
+        """Once the box has stopped scrolling: its edges in the view and the view's size
+        (left, top, right, bottom, width, height in CSS pixels)."""
+        measure = """(() => {
+            const layer = document.getElementById('box');
+            const box = document.getElementById('box-pixels').getBoundingClientRect();
+            return [box.left, box.top, box.right, box.bottom, layer.clientWidth,
+                    layer.clientHeight];
+        })()"""
+        last = page.evaluate(measure)
+        while True:
+            time.sleep(0.2)
+            now = page.evaluate(measure)
+            if now == last:
+                return now
+            last = now
 
     def test_after_a_zoom_a_box_comes_out_at_the_windows_scale(self):
         page = self.open_game()
