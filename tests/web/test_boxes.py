@@ -109,8 +109,10 @@ class Boxes(WebTestCase):
                          ["The game has ended.", "Play again"])
         # Play again: the page loads anew with a new game.
         page.evaluate("document.getElementById('again').click()")
-        page.wait_for("performance.getEntriesByType('navigation')[0].type === 'reload' && "
-                      f"{CANVAS_SHOWN}", 10, "no new game after Play again")
+        # (Until the new page has loaded, its canvas may not be there yet.)
+        page.wait_for("performance.getEntriesByType('navigation')[0]?.type === 'reload' && "
+                      f"document.readyState === 'complete' && {CANVAS_SHOWN}", 10,
+                      "no new game after Play again")
         self.assert_canvas_becomes(page, start, "the start board of the new game")
 
     def test_escape_space_and_a_click_on_ok_close_a_box_too(self):
