@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/web/fetched.h"
 #include "platform/web/keys.h"
 
 // The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the
@@ -127,7 +128,8 @@ class PageBackend final : public Backend {
 };
 
 void PageBackend::present() {
-  if (frame_.empty()) return;  // no window yet: a box while the form loads
+  if (frame_.empty()) return;   // no window yet: a box while the form loads
+  fetch_shown_pictures(form_);  // pictures 2 to 4 come when first shown
   const BitmapView view = frame_.view();
   renderer_.draw(form_, view);
   swivlet_present(view.pixels, view.width, view.height, view.pitch);

@@ -1,7 +1,8 @@
 """A tab in the background: the browser freezes it, then wakes it about once a second. The
 game's ticks come late but none is lost, so the score a solve shows is what the time since
-the start makes it, as in a tab in front. A game opened in a background tab starts when the
-tab is first shown: the seconds nobody saw do not count."""
+the start makes it, as in a tab in front, after a short freeze as after one of more than
+10 s. A game opened in a background tab starts when the tab is first shown: the seconds
+nobody saw do not count."""
 
 import re
 import sys
@@ -13,19 +14,24 @@ from solver import shortest_solution
 from support import start_board
 from web_support import CANVAS_SHOWN, HOOKS, WebTestCase
 
-FROZEN_S = 3
+FROZEN_S = (3, 11)
 HIDDEN_S = 3
 
 
 class Background(WebTestCase):
     def test_the_score_runs_down_with_the_clock_while_the_tab_is_frozen_and_throttled(self):
+        for frozen in FROZEN_S:
+            with self.subTest(f"frozen {frozen} s"):
+                self.solve_after_freezing(frozen)
+
+    def solve_after_freezing(self, frozen):
         solution = shortest_solution(start_board())
         page = self.open_game()
         # The page marks when the form has loaded, and its timers start counting.
         start = page.wait_for("performance.getEntriesByName('swivlet-open')[0]?.startTime",
                               10, "the form did not load")
         page.send("Page.setWebLifecycleState", state="frozen")
-        time.sleep(FROZEN_S)
+        time.sleep(frozen)
         # Back from frozen the tab counts as hidden: its timers wake about once a second.
         page.send("Page.setWebLifecycleState", state="active")
         self.assertEqual(page.evaluate("document.visibilityState"), "hidden")
