@@ -41,9 +41,14 @@ mergeInto(LibraryManager.library, {
     // (browsers refuse file:// fetches), so it says how to serve it instead of staying blank;
     // a program that fails to load or aborts says so too.
     checkStart: function() {
-      Module['onAbort'] = function() {
+      // The program's end on a failure (its WebAssembly not fetched or not compiled, an
+      // abort, a trap) is a WebAssembly.RuntimeError that nothing catches.
+      var failed = function(error) {
+        if (typeof WebAssembly === 'object' && !(error instanceof WebAssembly.RuntimeError)) return;
         SwivletPage.cannotRun('The game could not load or stopped with an error.', true);
       };
+      window.addEventListener('error', function(event) { failed(event.error); });
+      window.addEventListener('unhandledrejection', function(event) { failed(event.reason); });
       if (location.protocol !== 'file:') return;
       addRunDependency('swivlet-served');  // never met: nothing is fetched
       var folder = decodeURIComponent(location.pathname.replace(/[^\/]*$/, ''));
