@@ -180,8 +180,7 @@ const Bitmap& Renderer::picture(const Picture& picture) {
   return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
 
-void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
-  for (const Font& font : also) (void)find_font(font);
+void Renderer::prepare(const Form& form) {
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;

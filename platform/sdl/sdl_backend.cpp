@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "platform/decode.h"
+#include "platform/font.h"
 #include "platform/image.h"
 #include "platform/message_box.h"
 #include "platform/platform_error.h"
@@ -212,7 +213,8 @@ class SdlBackend final : public Backend {
     StartupLimit::expect("the font configuration does not load");
     // No font: end before any window appears. A box's fonts too: a lookup once the game
     // runs would be under no time limit.
-    renderer_.prepare(form_, MessageBox::fonts());
+    for (const Font& font : MessageBox::fonts()) (void)find_font(font);
+    renderer_.prepare(form_);
     StartupLimit::expect("the display " + display_name() + " does not answer");
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
