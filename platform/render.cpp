@@ -180,7 +180,8 @@ const Bitmap& Renderer::picture(const Picture& picture) {
   return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
 
-void Renderer::prepare(const Form& form) {
+void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
+  for (const Font& font : also) find_face(font);
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;

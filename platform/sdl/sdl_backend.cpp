@@ -22,7 +22,6 @@
 #include <utility>
 
 #include "platform/decode.h"
-#include "platform/font.h"
 #include "platform/image.h"
 #include "platform/message_box.h"
 #include "platform/platform_error.h"
@@ -213,8 +212,7 @@ class SdlBackend final : public Backend {
     StartupLimit::expect("the font configuration does not load");
     // No font: end before any window appears. A box's fonts too: a lookup once the game
     // runs would be under no time limit.
-    for (const Font& font : MessageBox::fonts()) (void)find_font(font);
-    renderer_.prepare(form_);
+    renderer_.prepare(form_, MessageBox::fonts());
     StartupLimit::expect("the display " + display_name() + " does not answer");
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
