@@ -142,7 +142,8 @@ void PageBackend::show_message(const std::string& text) {
   // The box stands over the window as the handlers have left it so far: the ticks before
   // the one that opens it may have changed the window in the same turn of the loop.
   if (form_.take_repaint()) present();
-  // No window manager draws a title bar in the page: the box draws its own.
+  // No window manager draws a title bar in the page: the box draws its own. It is drawn at
+  // the scale the window is drawn at now, and the page shows it at the window's size.
   MessageBox box(text, renderer_.scale(), true);
   Bitmap picture = box.picture();
   const Rect ok = box.ok_button();
@@ -156,7 +157,7 @@ void PageBackend::show_message(const std::string& text) {
     bool changed = false;
     switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
       case box_key_down:
-        box.key_down(box_key(code.data()));
+        box.key_down(box_key(code.data()), place[0] != 0);  // place[0]: a repeat
         break;
       case box_key_up:
         open = !box.key_up(box_key(code.data()));
