@@ -99,7 +99,7 @@ void Driver::run_box(BoxView& view, const std::string& text) {
     bool changed = false;
     switch (input->kind) {
       case Input::Kind::key_down:
-        if (box != nullptr) box->key_down(input->key);
+        if (box != nullptr) box->key_down(input->key, input->repeat);
         break;
       case Input::Kind::key_up:
         if (box != nullptr && box->key_up(input->key)) return;

@@ -36,9 +36,10 @@ struct Input {
   };
   Kind kind = Kind::other;
   Milliseconds arrival = 0;
-  Integer key = 0;    // key_down, key_up: the Windows virtual-key code, 0 for a key with none
-  Integer shift = 0;  // key_down: 1 Shift, 2 Ctrl, 4 Alt
-  int x = 0;          // the pointer's place
+  Integer key = 0;      // key_down, key_up: the Windows virtual-key code, 0 for a key with none
+  Integer shift = 0;    // key_down: 1 Shift, 2 Ctrl, 4 Alt
+  bool repeat = false;  // key_down: the keyboard's auto-repeat of a key held down
+  int x = 0;            // the pointer's place
   int y = 0;
 };
 

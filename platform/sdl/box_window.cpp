@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -186,6 +187,28 @@ bool window_manager_on_display_of(SDL_Window* owner) {
   return !x11 || window_manager_runs(x11->display);
 }
 
+// The keys the X server holds down, by X key code: as it says when the box opens, then as
+// the key events tell. SDL forgets every key held at a change of the focus, so to SDL the
+// first auto-repeat of a key held from the game's window into the box is a fresh press; here
+// it is a press of a key already down, a repeat. (SDL asks the server for detectable
+// auto-repeat: a held key repeats as presses alone, with no release between them.)
+class KeysDown {
+ public:
+  explicit KeysDown(Display* display) { XQueryKeymap(display, down_.data()); }
+
+  // Notes a key event; returns whether it is a press of a key that was down already.
+  bool repeated(const XKeyEvent& key) {
+    char& byte = down_[(key.keycode / 8) % down_.size()];
+    const char bit = static_cast<char>(1 << (key.keycode % 8));
+    const bool was_down = (byte & bit) != 0;
+    byte = static_cast<char>(key.type == KeyPress ? byte | bit : byte & ~bit);
+    return key.type == KeyPress && was_down;
+  }
+
+ private:
+  std::array<char, 32> down_{};
+};
+
 // The box's window: its events become the driver's input, which applies the box's rules.
 class BoxWindow final : public BoxView {
  public:
@@ -213,6 +236,7 @@ class BoxWindow final : public BoxView {
     // box's window before the box has the focus counts, a key sent to the game's does not.
     x11_ = x11_of(window_.get());
     raw_events_ = SDL_EventState(SDL_SYSWMEVENT, x11_ ? SDL_ENABLE : SDL_QUERY);
+    if (x11_) keys_down_.emplace(x11_->display);
   }
 
   ~BoxWindow() override {
@@ -248,6 +272,7 @@ class BoxWindow final : public BoxView {
           const XEvent& raw = event.syswm.msg->msg.x11.event;
           if (raw.type == KeyPress || raw.type == KeyRelease) {
             key_for_box_ = raw.xkey.window == x11_->window;
+            repeated_ = keys_down_->repeated(raw.xkey);
           }
         }
         return std::nullopt;
@@ -257,8 +282,10 @@ class BoxWindow final : public BoxView {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (!(x11_ ? key_for_box_ : event.key.windowID == id_)) return std::nullopt;
-        return Input{.kind = event.type == SDL_KEYDOWN ? Kind::key_down : Kind::key_up,
-                     .key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod)};
+        return Input{
+            .kind = event.type == SDL_KEYDOWN ? Kind::key_down : Kind::key_up,
+            .key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod),
+            .repeat = event.type == SDL_KEYDOWN && (event.key.repeat != 0 || (x11_ && repeated_))};
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (event.button.windowID != id_ || event.button.button != SDL_BUTTON_LEFT) {
@@ -305,7 +332,9 @@ class BoxWindow final : public BoxView {
   std::optional<X11Window> x11_;
   Uint8 raw_events_ = 0;
   bool key_for_box_ = false;
-  std::vector<SDL_Event> for_later_;  // the end of the game asked for meanwhile
+  std::optional<KeysDown> keys_down_;  // on X11: the keys the server holds down
+  bool repeated_ = false;              // the last key event was an auto-repeat
+  std::vector<SDL_Event> for_later_;   // the end of the game asked for meanwhile
 };
 
 }  // namespace

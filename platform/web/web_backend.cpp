@@ -79,7 +79,9 @@ class PageBox final : public BoxView {
     std::array<int, 2> place{};
     switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
       case box_key_down:
-        return Input{.kind = Kind::key_down, .key = virtual_key(code.data(), "")};
+        // place[0]: the press is an auto-repeat
+        return Input{
+            .kind = Kind::key_down, .key = virtual_key(code.data(), ""), .repeat = place[0] != 0};
       case box_key_up:
         return Input{.kind = Kind::key_up, .key = virtual_key(code.data(), "")};
       case pointer_pressed:
