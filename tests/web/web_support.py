@@ -54,6 +54,13 @@ def box_rendering(keys, box, scale=1):
         return read_ppm(path)
 
 
+def set_viewport(page, width, height, ratio):
+    """Shows the tab on a screen `width` × `height` CSS pixels at `ratio` device pixels each,
+    as a window resized or a zoom changed would."""
+    page.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+              deviceScaleFactor=ratio, mobile=False)
+
+
 class WebTestCase(unittest.TestCase):
     """Each test class has one Chromium (at `scale`, the device-pixel ratio); each test a
     fresh tab with the game loaded."""
@@ -67,10 +74,13 @@ class WebTestCase(unittest.TestCase):
         cls.browser = Browser(scale=cls.scale)
         cls.addClassCleanup(cls.browser.stop)
 
-    def open_game(self, before=""):
-        """A new tab with the game loaded; `before` runs in the page before its scripts."""
+    def open_game(self, before="", viewport=None):
+        """A new tab with the game loaded; `before` runs in the page before its scripts;
+        `viewport` (CSS width, height, device-pixel ratio) is the screen it is shown on."""
         page = self.browser.new_page()
         self.addCleanup(page.close)
+        if viewport is not None:
+            set_viewport(page, *viewport)
         page.before_load(HOOKS + before)
         page.open(self.site.url)
         page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear on the page")
