@@ -186,8 +186,10 @@ class Page:
     def key(self, code, key, virtual_key, location=0, modifiers=0, kinds=("rawKeyDown", "keyUp")):
         """One key pressed and let go, as the keyboard would send it (or only pressed, or
         only let go, with `kinds`)."""
+        # The protocol's location tells left from right only: the keypad's (3) is isKeypad.
         common = dict(code=code, key=key, windowsVirtualKeyCode=virtual_key,
-                      nativeVirtualKeyCode=virtual_key, location=location, modifiers=modifiers)
+                      nativeVirtualKeyCode=virtual_key, location=location,
+                      isKeypad=location == 3, modifiers=modifiers)
         for kind in kinds:
             self.send("Input.dispatchKeyEvent", type=kind, **common)
 
