@@ -32,13 +32,26 @@ FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
 class Site:
     """The static site on an http server bound to 127.0.0.1, on a free port, in a thread."""
 
-    def __init__(self, folder=SITE):
+    def __init__(self, folder=SITE, extra=None):
+        """`extra` maps more paths (as "/host.html") to the HTML text served there."""
         if not os.path.isfile(os.path.join(folder, "index.html")):
             raise AssertionError(f"no site in {folder}: run scripts/build-web")
+        extra = extra or {}
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=folder, **kwargs)
+
+            def do_GET(self):
+                if self.path not in extra:
+                    return super().do_GET()
+                body = extra[self.path].encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return None
 
             def log_message(self, *args):
                 pass
@@ -166,10 +179,11 @@ class Page:
                 raise AssertionError(message)
             time.sleep(0.05)
 
-    def canvas(self, element="screen"):
-        """The canvas's pixels as rows of 0xRRGGBB."""
+    def canvas(self, element="screen", document="document"):
+        """The canvas's pixels as rows of 0xRRGGBB; `document` is the expression for the
+        document that holds it (a frame's, say)."""
         encoded = self.evaluate(f"""(() => {{
-            const canvas = document.getElementById({json.dumps(element)});
+            const canvas = {document}.getElementById({json.dumps(element)});
             const data = canvas.getContext('2d').getImageData(0, 0, canvas.width,
                                                                canvas.height).data;
             let bytes = '';

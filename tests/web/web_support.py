@@ -66,10 +66,11 @@ class WebTestCase(unittest.TestCase):
     fresh tab with the game loaded."""
 
     scale = None
+    extra = None  # more pages the site serves: {"/host.html": html}
 
     @classmethod
     def setUpClass(cls):
-        cls.site = Site()
+        cls.site = Site(extra=cls.extra)
         cls.addClassCleanup(cls.site.stop)
         cls.browser = Browser(scale=cls.scale)
         cls.addClassCleanup(cls.browser.stop)
@@ -104,20 +105,21 @@ class WebTestCase(unittest.TestCase):
                                " return ended.hidden ? null : ended.dataset.status; })()")
         return None if status is None else int(status)
 
-    def assert_canvas_becomes(self, page, expected, what, timeout=5, element="screen"):
+    def assert_canvas_becomes(self, page, expected, what, timeout=5, element="screen",
+                              document="document"):
         deadline = time.monotonic() + timeout
         while True:
-            actual = page.canvas(element)
+            actual = page.canvas(element, document)
             if actual == expected:
                 return
             if time.monotonic() >= deadline:
                 self.fail(f"{what}: {describe_difference(actual, expected)}")
             time.sleep(0.05)
 
-    def assert_canvas_stays(self, page, expected, what, seconds=0.5):
+    def assert_canvas_stays(self, page, expected, what, seconds=0.5, document="document"):
         deadline = time.monotonic() + seconds
         while True:
-            actual = page.canvas()
+            actual = page.canvas(document=document)
             if actual != expected:
                 self.fail(f"{what}: {describe_difference(actual, expected)}")
             if time.monotonic() >= deadline:

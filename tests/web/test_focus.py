@@ -1,0 +1,124 @@
+"""Where the keys go: a click or a tap on the game gives it the keys, in a page of its own and
+in a frame inside another page; while they go elsewhere (another tab, the page around the
+frame), a line outside the canvas says so, and the game takes none of them."""
+
+import sys
+import time
+import unittest
+
+from devtools import CLOCKWISE, DOWN, type_keys
+from support import rendering
+from web_support import CANVAS_SHOWN, HOOKS, WebTestCase
+
+# Another site's page with the game in a frame, and a button of its own.
+HOST = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A page around the game</title></head>
+<body style="margin: 0; display: flex">
+<button id="elsewhere" style="width: 100px; height: 40px">Elsewhere</button>
+<iframe id="game" src="index.html" style="width: 380px; height: 200px; border: 0"></iframe>
+</body></html>
+"""
+FRAME = "document.getElementById('game').contentDocument"
+NOTE = "The keys are not reaching the game: click or tap it."
+
+
+class Focus(WebTestCase):
+    extra = {"/host.html": HOST}
+
+    def note(self, page, document="document"):
+        """The lost-focus line's text while it shows (outside the canvas), else None."""
+        shown = page.evaluate(f"""(() => {{
+            const note = {document}.getElementById('keys-elsewhere');
+            if (!note || note.hidden || note.getClientRects().length === 0 ||
+                getComputedStyle(note).visibility !== 'visible') return null;
+            const line = note.getBoundingClientRect();
+            const game = {document}.getElementById('screen').getBoundingClientRect();
+            const apart = line.bottom <= game.top || line.top >= game.bottom ||
+                          line.right <= game.left || line.left >= game.right;
+            return [note.textContent, apart];
+        }})()""")
+        if shown is None:
+            return None
+        self.assertTrue(shown[1], "the line covers the game")
+        return shown[0]
+
+    def wait_for_note(self, page, showing, what, document="document"):
+        deadline = time.monotonic() + 5
+        while (self.note(page, document) is not None) != showing:
+            self.assertLess(time.monotonic(), deadline, what)
+            time.sleep(0.05)
+        if showing:
+            self.assertEqual(self.note(page, document), NOTE)
+
+    def game_point(self, page, document="document", frame_offset=(0, 0)):
+        x, y = page.evaluate(f"""(() => {{
+            const place = {document}.getElementById('screen').getBoundingClientRect();
+            return [place.left + place.width / 2, place.top + place.height / 2];
+        }})()""")
+        return x + frame_offset[0], y + frame_offset[1]
+
+    def tap(self, page, x, y):
+        page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def test_a_click_gives_the_game_the_keys_and_the_line_shows_while_another_tab_has_them(self):
+        page = self.open_game()
+        # A tab the browser opened in the background has not the focus yet.
+        self.wait_for_note(page, True, "no line while the tab has not the focus")
+        page.click(*self.game_point(page))
+        self.wait_for_note(page, False, "the line stayed after a click on the game")
+        self.assertEqual(page.evaluate("[document.hasFocus(), document.activeElement.id]"),
+                         [True, "screen"])
+        other = self.browser.new_page()
+        self.addCleanup(other.close)
+        other.send("Page.bringToFront")
+        self.wait_for_note(page, True, "no line while another tab has the keys")
+        page.send("Page.bringToFront")
+        page.click(*self.game_point(page))
+        self.wait_for_note(page, False, "the line stayed after the game had the focus back")
+        type_keys(page, [CLOCKWISE])
+        self.assert_canvas_becomes(page, rendering([CLOCKWISE]), "a turn after the click")
+
+    def test_in_a_frame_a_click_or_a_tap_gives_the_game_the_keys_the_page_around_takes_them(self):
+        for way in ("click", "tap"):
+            with self.subTest(way=way):
+                page = self.browser.new_page()
+                self.addCleanup(page.close)
+                page.send("Emulation.setTouchEmulationEnabled", enabled=way == "tap",
+                          maxTouchPoints=1)
+                page.before_load(HOOKS)
+                page.open(self.site.origin + "/host.html")
+                page.wait_for(f"{FRAME} && {FRAME}.readyState === 'complete' && "
+                              f"{CANVAS_SHOWN.replace('document', FRAME)}", 10,
+                              "the game did not appear in the frame")
+                page.send("Page.bringToFront")
+                offset = page.evaluate("(() => { const place = document.getElementById('game')"
+                                       ".getBoundingClientRect();"
+                                       " return [place.left, place.top]; })()")
+                # The page around takes the focus: the game says so and takes no key.
+                page.click(50, 20)
+                self.wait_for_note(page, True, "no line while the page around has the keys",
+                                   FRAME)
+                type_keys(page, [CLOCKWISE])
+                self.assert_canvas_stays(page, rendering(), "a key typed into the page around",
+                                         document=FRAME)
+                x, y = self.game_point(page, FRAME, offset)
+                if way == "tap":
+                    self.tap(page, x, y)
+                else:
+                    page.click(x, y)
+                self.wait_for_note(page, False, f"the line stayed after a {way} on the game",
+                                   FRAME)
+                type_keys(page, [CLOCKWISE])
+                self.assert_canvas_becomes(page, rendering([CLOCKWISE]),
+                                           f"a turn after the {way}", document=FRAME)
+                page.click(50, 20)
+                self.wait_for_note(page, True, "no line after the page around took the keys",
+                                   FRAME)
+                type_keys(page, [DOWN, CLOCKWISE])
+                self.assert_canvas_stays(page, rendering([CLOCKWISE]),
+                                         "keys typed into the page around", document=FRAME)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])
