@@ -45,7 +45,8 @@ class Focus(WebTestCase):
     def wait_for_note(self, page, showing, what, document="document"):
         deadline = time.monotonic() + 5
         while (self.note(page, document) is not None) != showing:
-            self.assertLess(time.monotonic(), deadline, what)
+            if time.monotonic() >= deadline:
+                self.fail(what)
             time.sleep(0.05)
         if showing:
             self.assertEqual(self.note(page, document), NOTE)
