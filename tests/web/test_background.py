@@ -2,7 +2,6 @@
 game's ticks come late but none is lost, so the score a solve shows is what the time since
 the start makes it, as in a tab in front."""
 
-import re
 import sys
 import time
 import unittest
@@ -29,17 +28,9 @@ class Background(WebTestCase):
         self.assertEqual(page.evaluate("document.visibilityState"), "hidden")
         time.sleep(1.5)
         type_keys(page, solution)
-        score = self.wait_for_box(page, "score box")
-        points = int(re.fullmatch(r"You got (-?\d+) points!", score).group(1))
-        last_key = page.evaluate("swivletTest.keys.at(-1)[2]")
-        # 2 points every 10 ms from the start until the end timer's tick, which comes 10 ms
-        # after the tick of the solved check (every 10 ms) that finds the last key's turn:
-        # two ticks after the key, give or take one. Had the ticks of the frozen spell and of
-        # the slow wakeups been merged, hundreds of points more would be left.
-        expected = 5000 - 2 * int((last_key - start) / 10) - 4
-        self.assertAlmostEqual(points, expected, delta=4,
-                               msg=f"{score} after {last_key - start:.0f} ms")
-
+        # Had the ticks of the frozen spell and of the slow wakeups been merged, hundreds of
+        # points more would be left.
+        self.assert_score_from(page, start)
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:])

@@ -3,7 +3,6 @@ spare, never below the device-pixel ratio, at most 8 times; one canvas pixel on 
 pixel, and every pixel what the game's own rendering draws at that scale. A new viewport or
 zoom draws the window anew at its scale, and the game goes on as it was."""
 
-import re
 import sys
 import unittest
 
@@ -68,18 +67,11 @@ class Scale(WebTestCase):
                                                        WINDOW_WIDTH), f"{typed} typed")
             set_viewport(page, *screen)
             self.assert_window_at(page, scale, typed, f"after the change to {screen}")
-        # Still the same game: the moves so far stay, and the score has run down since the
-        # first start. Had the game started again, the score would be near 5000 and the
-        # solution, found for the first start board, would not solve it.
-        solution = shortest_solution(*board_after(start_board(), typed))
-        type_keys(page, solution)
-        score = self.wait_for_box(page, "score box")
-        points = int(re.fullmatch(r"You got (-?\d+) points!", score).group(1))
-        last_key = page.evaluate("swivletTest.keys.at(-1)[2]")
-        # As in a game never resized: 2 points every 10 ms from the start to the end tick.
-        expected = 5000 - 2 * int((last_key - start) / 10) - 4
-        self.assertAlmostEqual(points, expected, delta=4,
-                               msg=f"{score} after {last_key - start:.0f} ms")
+        # Still the same game: the moves stay, and the score runs down from the first start,
+        # as in a game never resized. A game started again would show a new board, which the
+        # solution of the board the moves made would not solve, and a score near 5000.
+        type_keys(page, shortest_solution(*board_after(start_board(), typed)))
+        self.assert_score_from(page, start)
         self.assertEqual(page.evaluate("[performance.getEntriesByType('navigation').length,"
                                        " performance.getEntriesByName('swivlet-open').length]"),
                          [1, 1], "the page or the game started again")
