@@ -162,9 +162,12 @@ class Page:
         self.send("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete'", timeout, "the page did not load")
 
-    def evaluate(self, expression):
+    def evaluate(self, expression, context=None):
+        """The value of `expression`, run in the page's document or in the execution context
+        `context` (a frame's)."""
+        options = {} if context is None else {"contextId": context}
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=True)
+                           awaitPromise=True, **options)
         if "exceptionDetails" in result:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -179,11 +182,10 @@ class Page:
                 raise AssertionError(message)
             time.sleep(0.05)
 
-    def canvas(self, element="screen", document="document"):
-        """The canvas's pixels as rows of 0xRRGGBB; `document` is the expression for the
-        document that holds it (a frame's, say)."""
+    def canvas(self, element="screen"):
+        """The canvas's pixels as rows of 0xRRGGBB."""
         encoded = self.evaluate(f"""(() => {{
-            const canvas = {document}.getElementById({json.dumps(element)});
+            const canvas = document.getElementById({json.dumps(element)});
             const data = canvas.getContext('2d').getImageData(0, 0, canvas.width,
                                                                canvas.height).data;
             let bytes = '';
@@ -211,6 +213,33 @@ class Page:
         for kind in ("mousePressed", "mouseReleased"):
             self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
+
+
+class Frame:
+    """The frame of `origin` inside a page: scripts run in the frame's own document (of
+    another origin too), as they do in a page's; input goes to the page, which routes it."""
+
+    def __init__(self, page, origin, timeout=10):
+        self.page = page
+        deadline = time.monotonic() + timeout
+        while True:
+            contexts = [event["params"]["context"]["id"] for event in page.events
+                        if event["method"] == "Runtime.executionContextCreated"
+                        and event["params"]["context"]["origin"] == origin
+                        and event["params"]["context"]["auxData"].get("isDefault")]
+            if contexts:
+                self.context = contexts[-1]
+                return
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"no frame of {origin} in the page")
+            page.evaluate("0")  # reads the events that have come meanwhile
+            time.sleep(0.05)
+
+    def evaluate(self, expression):
+        return self.page.evaluate(expression, self.context)
+
+    wait_for = Page.wait_for
+    canvas = Page.canvas
 
 
 # The game's keys as the browser reports them: (code, key, windowsVirtualKeyCode, location).

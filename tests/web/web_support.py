@@ -120,21 +120,20 @@ class WebTestCase(unittest.TestCase):
                                " return ended.hidden ? null : ended.dataset.status; })()")
         return None if status is None else int(status)
 
-    def assert_canvas_becomes(self, page, expected, what, timeout=5, element="screen",
-                              document="document"):
+    def assert_canvas_becomes(self, page, expected, what, timeout=5, element="screen"):
         deadline = time.monotonic() + timeout
         while True:
-            actual = page.canvas(element, document)
+            actual = page.canvas(element)
             if actual == expected:
                 return
             if time.monotonic() >= deadline:
                 self.fail(f"{what}: {describe_difference(actual, expected)}")
             time.sleep(0.05)
 
-    def assert_canvas_stays(self, page, expected, what, seconds=0.5, document="document"):
+    def assert_canvas_stays(self, page, expected, what, seconds=0.5):
         deadline = time.monotonic() + seconds
         while True:
-            actual = page.canvas(document=document)
+            actual = page.canvas()
             if actual != expected:
                 self.fail(f"{what}: {describe_difference(actual, expected)}")
             if time.monotonic() >= deadline:
