@@ -78,9 +78,9 @@ class PageBackend final : public Backend {
     // front.
     while (!runtime_.ended()) {
       wait();
+      fit_to_page();  // before the keys: a box they open comes at the new scale
       handle_keys();
       if (!runtime_.ended()) runtime_.run_due_timers();
-      if (!runtime_.ended()) fit_to_page();
       if (form_.take_repaint()) present();
     }
     swivlet_page_end(runtime_.exit_status(), runtime_.exit_status() == 0
@@ -215,6 +215,7 @@ void PageBackend::show_message(const std::string& text) {
   swivlet_box_close();
   // Keys typed while the box was open are not meant for the game.
   swivlet_drop_keys();
+  fit_to_page();  // the viewport or the zoom may have changed while the box was open
 }
 
 }  // namespace

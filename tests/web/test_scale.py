@@ -6,10 +6,10 @@ zoom draws the window anew at its scale, and the game goes on as it was."""
 import sys
 import unittest
 
-from devtools import CLOCKWISE, DOWN, type_keys
+from devtools import CLOCKWISE, DOWN, RETURN, type_keys
 from solver import MOVES, shortest_solution, turn
 from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering, start_board
-from web_support import WebTestCase, set_viewport
+from web_support import WebTestCase, box_rendering, set_viewport
 
 # Screens (CSS width, height, device-pixel ratio) and the scale the window takes on them:
 # up to 90 % of the width and 60 % of the height, in device pixels.
@@ -75,6 +75,23 @@ class Scale(WebTestCase):
         self.assertEqual(page.evaluate("[performance.getEntriesByType('navigation').length,"
                                        " performance.getEntriesByName('swivlet-open').length]"),
                          [1, 1], "the page or the game started again")
+
+    def test_a_resize_while_a_box_is_open_draws_the_window_at_the_new_scale_once_it_closes(self):
+        solution = shortest_solution(start_board())
+        # The solved check starts a second after the start; the last key comes later.
+        solved = tuple(solution[:-1]) + ((solution[-1], 1100),)
+        page = self.open_game(viewport=(800, 400, 1))
+        self.assert_window_at(page, 2, what="at first")
+        type_keys(page, solution)
+        score = self.wait_for_box(page, "score box")
+        set_viewport(page, 800, 500, 1)
+        self.assert_canvas_stays(page, rendering(solved, scale=2),
+                                 "the window under the score box")
+        page.key(*RETURN)
+        self.wait_for_box(page, "end box", other_than=score)
+        self.assert_window_at(page, 3, solved, "under the end box")
+        self.assert_canvas_becomes(page, box_rendering(solved, 2, scale=3), "the end box",
+                                   element="box-pixels")
 
 
 def board_after(board, keys):
