@@ -1,6 +1,7 @@
 """Where the keys go: a click or a tap on the game gives it the keys, in a page of its own and
-in a frame inside another page (of the same origin or another); while they go elsewhere (another tab, the page around the
-frame), a line outside the canvas says so, and the game takes none of them."""
+in a frame inside another page (of the same origin or another); while they go elsewhere
+(another tab, the page around the frame), a line outside the canvas says so, and the game
+takes none of them."""
 
 import sys
 import time
@@ -76,6 +77,7 @@ class Focus(WebTestCase):
         self.addCleanup(other.close)
         other.send("Page.bringToFront")
         self.wait_for_note(page, True, "no line while another tab has the keys")
+        # Back in front, the window has the focus again and the line goes.
         page.send("Page.bringToFront")
         page.click(*self.game_point(page))
         self.wait_for_note(page, False, "the line stayed after the game had the focus back")
