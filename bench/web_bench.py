@@ -111,6 +111,8 @@ def first_frame_ms(browser, url):
     page = browser.new_page()
     try:
         page.send("Network.setCacheDisabled", cacheDisabled=True)
+        # From the server every time: the page's service worker would serve its own copy.
+        page.send("Network.setBypassServiceWorker", bypass=True)
         page.open(url)
         return page.wait_for("(() => { const m = performance.getEntriesByName("
                              "'swivlet-first-frame'); return m.length ? m[0].startTime : 0;"

@@ -19,8 +19,11 @@ class PageAtScale1(WebTestCase):
                      if not url.startswith(self.site.origin + "/")]
         self.assertEqual(elsewhere, [], "the page asked for more than the local site")
         asked = {url[len(self.site.origin):] for url in page.requests}
-        needed = {"/index.html", "/swivlet.js", "/swivlet.wasm"}
-        self.assertTrue(needed <= asked <= needed | {"/icon.png"}, asked)
+        needed = {"/index.html", "/shell.css", "/shell.js", "/swivlet.js", "/swivlet.wasm"}
+        # The icons and the manifest, which the browser asks for when it likes.
+        optional = {"/icon.png", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png",
+                    "/apple-touch-icon.png", "/sw.js"}
+        self.assertTrue(needed <= asked <= needed | optional, asked)
 
     def test_the_canvas_is_the_window_at_the_device_scale_without_smoothing(self):
         page = self.open_game()

@@ -1,0 +1,99 @@
+// The page around the game: the Num Lock hint, the on-screen keys, the two toggles and the
+// offline copy (a service worker). The on-screen keys send the game the very key events a
+// keyboard sends, on window, where the game listens; so a box that is open takes them as it
+// takes the keyboard's, and nothing reaches the game meanwhile.
+(function () {
+  'use strict';
+  var byId = function (id) { return document.getElementById(id); };
+
+  // The keypad's keys with Num Lock off report where they move, not their digits.
+  var NAVIGATION = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp',
+                    'PageDown', 'Clear', 'Insert', 'Delete'];
+  window.addEventListener('keydown', function (event) {
+    if (event.swivletPad) return;
+    var keypad = (event.code || '').indexOf('Numpad') === 0 || event.location === 3;
+    if (!keypad) return;
+    if (NAVIGATION.indexOf(event.key) >= 0) byId('numlock').hidden = false;
+    else if (/^[0-9]$/.test(event.key)) byId('numlock').hidden = true;
+  }, true);
+
+  // A key of the on-screen keypad: down and up, as a keyboard sends it.
+  function send(button) {
+    var code = button.dataset.code;
+    var init = {code: code, key: button.dataset.key, bubbles: true, cancelable: true,
+                location: code.indexOf('Numpad') === 0 ? 3 : 0};
+    ['keydown', 'keyup'].forEach(function (type) {
+      var event = new KeyboardEvent(type, init);
+      event.swivletPad = true;
+      window.dispatchEvent(event);
+    });
+  }
+
+  // A press on a button that must not take the keys from the game: the press itself keeps the
+  // focus where it is (for a mouse, a pen and a finger alike).
+  function keepFocus(button, action) {
+    button.addEventListener('pointerdown', function (event) {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      button.classList.add('held');
+      action();
+    });
+    ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
+      button.addEventListener(type, function () { button.classList.remove('held'); });
+    });
+    // A click without a pointer (a screen reader's, or Return on a focused button).
+    button.addEventListener('click', function (event) { if (event.detail === 0) action(); });
+  }
+
+  var pad = byId('pad');
+  Array.prototype.forEach.call(pad.querySelectorAll('button'), function (button) {
+    button.tabIndex = -1;  // the keyboard has these keys itself
+    keepFocus(button, function () { send(button); });
+  });
+  pad.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+
+  // Shown at first where the pointer is a finger; a toggle everywhere.
+  var padToggle = byId('pad-toggle');
+  function showPad(shown) {
+    pad.hidden = !shown;
+    padToggle.setAttribute('aria-pressed', String(shown));
+  }
+  showPad(window.matchMedia('(pointer: coarse)').matches);
+  keepFocus(padToggle, function () { showPad(pad.hidden); });
+
+  // Keys without a keypad: the game's key map keeps the choice (in the page's storage).
+  var keysToggle = byId('keys-toggle');
+  function storedKeys() {
+    try { return localStorage.getItem('swivlet.keys'); } catch (error) { return null; }
+  }
+  function showKeys() {
+    keysToggle.setAttribute('aria-pressed', String(storedKeys() === 'arrows'));
+  }
+  function offerKeys() {
+    if (typeof window.swivletSetKeys !== 'function') return false;
+    keysToggle.hidden = false;
+    showKeys();
+    return true;
+  }
+  keepFocus(keysToggle, function () {
+    if (typeof window.swivletSetKeys !== 'function') return;
+    window.swivletSetKeys(storedKeys() === 'arrows' ? 'keypad' : 'arrows');
+    showKeys();
+  });
+  window.addEventListener('storage', function (event) {
+    if (event.key === 'swivlet.keys') showKeys();
+  });
+  // The key map comes with the game's program: offered once it is there.
+  if (!offerKeys()) {
+    var watch = new MutationObserver(function () { if (offerKeys()) watch.disconnect(); });
+    watch.observe(byId('screen'), {attributes: true, attributeFilter: ['hidden']});
+    window.addEventListener('load', function () { if (offerKeys()) watch.disconnect(); });
+  }
+
+  // The offline copy, once the game has loaded: its files come from the browser's cache.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+})();

@@ -1,0 +1,42 @@
+// The page's offline copy: the site's files of one build, kept under a cache named after
+// them. A new build has a new name and a new worker, which takes over only when no page of
+// the old one is open; so a page never mixes one build's script with another's program.
+'use strict';
+var CACHE = '@CACHE@';
+var FILES = @FILES@;  // each file and the digest it must have
+
+self.addEventListener('install', function (event) {
+  event.waitUntil(caches.open(CACHE).then(function (cache) {
+    return Promise.all(Object.keys(FILES).map(function (name) {
+      // Asked of the server again (it may answer that the browser's copy is current), and
+      // taken only with this build's contents.
+      return fetch(new Request(name, {cache: 'no-cache', integrity: FILES[name]}))
+        .then(function (answer) {
+          if (!answer.ok) throw new Error(name + ': ' + answer.status);
+          return cache.put(name, answer);
+        });
+    }));
+  }).catch(function (error) {
+    // A file that is not this build's (a site copied half-way): nothing is kept, and the
+    // worker before this one stays in charge.
+    return caches.delete(CACHE).then(function () { throw error; });
+  }));
+});
+
+self.addEventListener('activate', function (event) {
+  event.waitUntil(caches.keys().then(function (names) {
+    return Promise.all(names.filter(function (name) {
+      return name.indexOf('swivlet-') === 0 && name !== CACHE;
+    }).map(function (name) { return caches.delete(name); }));
+  }).then(function () { return self.clients.claim(); }));
+});
+
+self.addEventListener('fetch', function (event) {
+  var request = event.request;
+  if (request.method !== 'GET') return;
+  var path = new URL(request.url).pathname;
+  var page = request.mode === 'navigate' && /\/(index\.html)?$/.test(path);
+  event.respondWith(caches.open(CACHE).then(function (cache) {
+    return cache.match(page ? 'index.html' : request, {ignoreSearch: page});
+  }).then(function (kept) { return kept || fetch(request); }));
+});
