@@ -67,11 +67,13 @@ class Scale(WebTestCase):
                                                        WINDOW_WIDTH), f"{typed} typed")
             set_viewport(page, *screen)
             self.assert_window_at(page, scale, typed, f"after the change to {screen}")
-        # Still the same game: the moves stay, and the score runs down from the first start,
-        # as in a game never resized. A game started again would show a new board, which the
-        # solution of the board the moves made would not solve, and a score near 5000.
+        # Still the same game: the moves stay, and the score runs down from the first start.
+        # A game started again would show a new board, which the solution of the board the
+        # moves made would not solve, and a score hundreds of points higher. (The tick for
+        # tick count is test_background's: here a page busy drawing anew on a loaded machine
+        # may wake a few ticks late.)
         type_keys(page, shortest_solution(*board_after(start_board(), typed)))
-        self.assert_score_from(page, start)
+        self.assert_score_from(page, start, delta=40)
         self.assertEqual(page.evaluate("[performance.getEntriesByType('navigation').length,"
                                        " performance.getEntriesByName('swivlet-open').length]"),
                          [1, 1], "the page or the game started again")

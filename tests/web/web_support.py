@@ -100,17 +100,17 @@ class WebTestCase(unittest.TestCase):
                              "document.getElementById('box-text').textContent",
                              10, f"no {what} appeared")
 
-    def assert_score_from(self, page, start):
+    def assert_score_from(self, page, start, delta=4):
         """Waits for the score box; its points must be what the clock makes them from `start`
         (when the form loaded, on the page's clock) to the last key: 2 points every 10 ms
         until the end timer's tick, which comes 10 ms after the tick of the solved check
         (every 10 ms) that finds the last key's turn: two ticks after the key, give or take
-        one. Returns the box's text."""
+        one (`delta` points either way). Returns the box's text."""
         score = self.wait_for_box(page, "score box")
         points = int(re.fullmatch(r"You got (-?\d+) points!", score).group(1))
         last_key = page.evaluate("swivletTest.keys.at(-1)[2]")
         expected = 5000 - 2 * int((last_key - start) / 10) - 4
-        self.assertAlmostEqual(points, expected, delta=4,
+        self.assertAlmostEqual(points, expected, delta=delta,
                                msg=f"{score} after {last_key - start:.0f} ms")
         return score
 
