@@ -3,7 +3,7 @@
 same run, and prints one line per figure (medians [min – max]).
 
 - Size: every file the page loads (read off the DevTools protocol's requests), gzipped at
-  level 9 as a web server would send it. Budget: ≤ 400 KB.
+  level 9 as a web server would send it. Budget: ≤ 100 KB.
 - Start-up: from navigation to the game's first frame on the canvas (the page marks it
   when it puts the first picture on the canvas), in headless Chromium from a local server
   with the browser's cache off, alternated with the desktop game's exec to first frame on
@@ -14,7 +14,10 @@ same run, and prints one line per figure (medians [min – max]).
   idle CPU, and how often the page's loop woke meanwhile. The budget: the page's share in
   the same class as the desktop game's.
 
-Usage: bench/web_bench.py [--site build-web/site] [--build build] [--quick]
+With --vs OTHER (another build's site, e.g. an older commit's), OTHER's page is loaded
+alternately with this one in the same run, and its size and first frame are printed beside.
+
+Usage: bench/web_bench.py [--site build-web/site] [--build build] [--quick] [--vs OTHER]
 """
 
 import argparse
@@ -30,7 +33,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 
 from devtools import Browser, Site  # noqa: E402
 
-BUDGET_BYTES = 400 * 1024
+BUDGET_BYTES = 100 * 1024
+BUDGET_VS_RATIO = 0.7  # the first frame against --vs's
 BUDGET_FIRST_FRAME_MS = 300
 WIDTH, HEIGHT = 179, 98
 TICK = os.sysconf("SC_CLK_TCK")
@@ -154,10 +158,12 @@ def main():
     arguments.add_argument("--site", default="build-web/site")
     arguments.add_argument("--build", default="build")
     arguments.add_argument("--quick", action="store_true", help="a short smoke run")
+    arguments.add_argument("--vs", help="another site to measure alternately with this one")
     options = arguments.parse_args()
     mode = MODES["quick" if options.quick else "full"]
 
     site = Site(options.site)
+    other = Site(options.vs) if options.vs else None
     browser = Browser()
     xvfb = Xvfb()
     try:
@@ -166,25 +172,16 @@ def main():
         # Warm-up: the page cache, the font caches, the browser's first tab.
         _, requests = first_frame_ms(browser, site.url)
         native(options.build, xvfb.display, 0, 0)
+        print_sizes("size, everything the page loads", options.site, site, requests)
+        if other:
+            print_sizes(f"size of {options.vs}", options.vs, other,
+                        first_frame_ms(browser, other.url)[1])
 
-        files = sorted({url[len(site.origin) + 1:].split("?")[0] for url in requests})
-        sizes = {}
-        for name in files:
-            path = os.path.join(options.site, name)
-            if os.path.isfile(path):
-                with open(path, "rb") as content:
-                    raw = content.read()
-                sizes[name] = (len(raw), len(gzip.compress(raw, 9)))
-        total = sum(packed for _, packed in sizes.values())
-        listing = ", ".join(f"{name} {raw / 1024:.1f} KB → {packed / 1024:.1f} KB"
-                            for name, (raw, packed) in sizes.items())
-        print(f"size, everything the page loads, gzip -9: {total / 1024:.1f} KB "
-              f"(budget ≤ {BUDGET_BYTES // 1024} KB: {verdict(total <= BUDGET_BYTES)}; "
-              f"{listing})")
-
-        page_ms, native_ms = [], []
+        page_ms, native_ms, other_ms = [], [], []
         for _ in range(mode["loads"]):
             page_ms.append(first_frame_ms(browser, site.url)[0])
+            if other:
+                other_ms.append(first_frame_ms(browser, other.url)[0])
             native_ms.append(native(options.build, xvfb.display, 0, 0)["startup_ms"])
         median = statistics.median(page_ms)
         print(f"start-up to the first frame: page (navigation to canvas) {spread(page_ms, 'ms')}"
@@ -192,6 +189,12 @@ def main():
               f"{median / statistics.median(native_ms):.2f} (budget page ≤ "
               f"{BUDGET_FIRST_FRAME_MS} ms: {verdict(median <= BUDGET_FIRST_FRAME_MS)}; "
               f"{mode['loads']} runs each, alternated)")
+        if other:
+            print(f"start-up to the first frame beside {options.vs}: this page "
+                  f"{spread(page_ms, 'ms')}, {options.vs} {spread(other_ms, 'ms')}, ratio "
+                  f"{median / statistics.median(other_ms):.2f} (budget ≤ {BUDGET_VS_RATIO}: "
+                  f"{verdict(median <= BUDGET_VS_RATIO * statistics.median(other_ms))}; "
+                  f"{mode['loads']} runs each, alternated in one browser)")
 
         game_cpu, blank_cpu, native_cpu, wakeups = [], [], [], []
         for _ in range(mode["idle_rounds"]):
@@ -213,6 +216,25 @@ def main():
         xvfb.stop()
         browser.stop()
         site.stop()
+        if other:
+            other.stop()
+
+
+def print_sizes(what, folder, site, requests):
+    """Every file the page asked for, gzipped at level 9, and their sum."""
+    files = sorted({url[len(site.origin) + 1:].split("?")[0] for url in requests})
+    sizes = {}
+    for name in files:
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as content:
+                raw = content.read()
+            sizes[name] = (len(raw), len(gzip.compress(raw, 9)))
+    total = sum(packed for _, packed in sizes.values())
+    listing = ", ".join(f"{name} {raw / 1024:.1f} KB → {packed / 1024:.1f} KB"
+                        for name, (raw, packed) in sizes.items())
+    print(f"{what}, gzip -9: {total / 1024:.1f} KB (budget ≤ {BUDGET_BYTES // 1024} KB: "
+          f"{verdict(total <= BUDGET_BYTES)}; {listing})", flush=True)
 
 
 def browser_version():

@@ -1,4 +1,4 @@
-// Finding a label font's file through fontconfig.
+// Finding a label font's file through fontconfig, and opening it with FreeType.
 #include "platform/font.h"
 
 #include <fontconfig/fontconfig.h>
@@ -22,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/freetype_face.h"
 #include "platform/platform_error.h"
 
 namespace platform {
@@ -222,6 +223,10 @@ FontFile find_font(const Font& font) {
 
 void start_finding_font(const Font& font) {
   lookups().start(font);
+}
+
+std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
+  return open_freetype_face(find_font(font), font.Bold, pixels, scale);
 }
 
 }  // namespace platform

@@ -1,9 +1,6 @@
 // Drawing a form into pixels.
 #include "platform/render.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/decode.h"
+#include "platform/face.h"
 #include "platform/font.h"
 #include "platform/platform_error.h"
 
@@ -20,12 +18,9 @@ namespace {
 
 constexpr Pixel border_colour = rgb(0, 0, 0);
 
-// FreeType's 26.6 fixed point to whole pixels.
+// 26.6 fixed point to whole pixels.
 constexpr long floor26(long value) {
   return (value & -64) / 64;
-}
-constexpr long ceil26(long value) {
-  return floor26(value + 63);
 }
 
 // The code points of UTF-8 text; a malformed sequence reads as U+FFFD.
@@ -49,89 +44,9 @@ std::vector<char32_t> code_points(const std::string& text) {
 
 }  // namespace
 
-// Text is FreeType's own: glyphs hinted, rendered in 256 greys and laid out on one line with
-// the font's kerning, as SDL_ttf lays out a line. SDL_ttf itself would bring HarfBuzz and
-// GLib along, about 1.7 MB of resident memory for captions of one digit.
-struct Renderer::Glyph {
-  // The box the layout reserves, in pixels from the pen position and the baseline.
-  int box_left = 0, box_top = 0, box_width = 0, box_rows = 0;
-  long advance = 0;  // 26.6
-  long lsb_delta = 0, rsb_delta = 0;
-  // The rendered coverage, 0 … 255, one byte a pixel.
-  int left = 0, top = 0, width = 0, rows = 0;
-  std::vector<std::uint8_t> coverage;
-};
+Renderer::Renderer(int scale) : scale_(scale < 1 ? 1 : scale) {}
 
-struct Renderer::Face {
-  FT_Face face = nullptr;
-  std::string path;
-  int ascent = 0;    // pixels above the baseline
-  int height = 0;    // pixels of a line
-  int overhang = 0;  // columns each glyph widens by when a regular face stands in for bold
-  std::map<unsigned, Glyph> glyphs;  // by glyph index
-
-  Face() = default;
-  Face(const Face&) = delete;
-  Face& operator=(const Face&) = delete;
-  ~Face() {
-    if (face != nullptr) FT_Done_Face(face);
-  }
-
-  const Glyph& glyph(unsigned index);
-};
-
-const Renderer::Glyph& Renderer::Face::glyph(unsigned index) {
-  if (auto found = glyphs.find(index); found != glyphs.end()) return found->second;
-  Glyph glyph;
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0) {
-    FT_GlyphSlot slot = face->glyph;
-    const FT_Glyph_Metrics& metrics = slot->metrics;
-    glyph.box_left = static_cast<int>(floor26(metrics.horiBearingX));
-    glyph.box_top = static_cast<int>(floor26(metrics.horiBearingY));
-    glyph.box_width =
-        static_cast<int>(ceil26(metrics.horiBearingX + metrics.width)) - glyph.box_left + overhang;
-    glyph.box_rows = static_cast<int>(ceil26(metrics.height));
-    glyph.advance = metrics.horiAdvance + 64L * overhang;
-    glyph.lsb_delta = slot->lsb_delta;
-    glyph.rsb_delta = slot->rsb_delta;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0) {
-      const FT_Bitmap& bitmap = slot->bitmap;
-      glyph.left = slot->bitmap_left;
-      glyph.top = slot->bitmap_top;
-      glyph.width = static_cast<int>(bitmap.width) + overhang;
-      glyph.rows = static_cast<int>(bitmap.rows);
-      glyph.coverage.assign(static_cast<std::size_t>(glyph.width * glyph.rows), 0);
-      for (int row = 0; row < glyph.rows; ++row) {
-        const unsigned char* from = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-        std::uint8_t* to = glyph.coverage.data() + static_cast<std::size_t>(row * glyph.width);
-        for (unsigned column = 0; column < bitmap.width; ++column) {
-          to[column] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                           ? ((from[column / 8] >> (7 - column % 8)) & 1) * 255
-                           : from[column];
-        }
-        // A regular face made bold: each column adds its left neighbour, once per column
-        // of overhang.
-        for (int pass = 0; pass < overhang; ++pass) {
-          for (int column = glyph.width - 1; column > 0; --column) {
-            to[column] = static_cast<std::uint8_t>(std::min(255, to[column] + to[column - 1]));
-          }
-        }
-      }
-    }
-  }
-  return glyphs.emplace(index, std::move(glyph)).first->second;
-}
-
-Renderer::Renderer(int scale) : scale_(scale < 1 ? 1 : scale) {
-  if (const FT_Error error = FT_Init_FreeType(&library_); error != 0) {
-    throw PlatformError("cannot start the font library: FreeType error " + std::to_string(error));
-  }
-}
-
-Renderer::~Renderer() {
-  fonts_.clear();
-  FT_Done_FreeType(library_);
-}
+Renderer::~Renderer() = default;
 
 int Renderer::px(Single twips) const {
   // Rounded at 96 dpi first, so that scale k is exactly k times the 96-dpi window.
@@ -173,37 +88,18 @@ Pixel Renderer::resolve(Colour colour) {
   return rgb(colour & 0xFFU, (colour >> 8) & 0xFFU, (colour >> 16) & 0xFFU);
 }
 
-Renderer::Face& Renderer::font(const Font& wanted) {
+Face& Renderer::font(const Font& wanted) {
   // Points at 96 dots per inch: 8.25 pt is 11 px. The face is sized in 72-dpi points, so the
   // pixel size is the size it is given.
   const int pixels = static_cast<int>(std::lround(wanted.Size * 96.0 / 72.0)) * scale_;
   const FontKey key{wanted.Name, pixels, wanted.Bold};
   if (auto found = fonts_.find(key); found != fonts_.end()) return *found->second;
-
-  const FontFile file = find_font(wanted);
-  auto opened = std::make_unique<Face>();
-  opened->path = file.path;
-  FT_Error error = FT_New_Face(library_, file.path.c_str(), 0, &opened->face);
-  if (error == 0 && !FT_IS_SCALABLE(opened->face)) error = FT_Err_Invalid_File_Format;
-  if (error == 0 && FT_Set_Char_Size(opened->face, 0, 64L * pixels, 0, 0) != 0) {
-    // The font opened; the size is what it refuses, and the size comes from the scale.
-    throw PlatformError("the text would be " + std::to_string(pixels) + " px at scale " +
-                        std::to_string(scale_) +
-                        " (the desktop's Xft.dpi), more than the font library draws");
-  }
-  if (error != 0) {
-    throw PlatformError("no usable font: cannot open " + file.path + ": FreeType error " +
-                        std::to_string(error));
-  }
-  FT_Face face = opened->face;
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);  // else the face's own default map
-  const FT_Fixed scale = face->size->metrics.y_scale;
-  opened->ascent = static_cast<int>(ceil26(FT_MulFix(face->ascender, scale)));
-  opened->height = static_cast<int>(ceil26(FT_MulFix(face->ascender - face->descender, scale)));
-  if (wanted.Bold && !file.bold) opened->overhang = face->size->metrics.y_ppem / 10;
-  return *fonts_.emplace(key, std::move(opened)).first->second;
+  return *fonts_.emplace(key, open_face(wanted, pixels, scale_)).first->second;
 }
 
+// One line laid out with the face's kerning and its hinted glyphs, as SDL_ttf lays out a line.
+// SDL_ttf itself would bring HarfBuzz and GLib along, about 1.7 MB of resident memory for
+// captions of one digit.
 Renderer::Text Renderer::text(const Font& wanted, const std::string& line) {
   Face& face = font(wanted);
   struct Placed {
@@ -218,16 +114,12 @@ Renderer::Text Renderer::text(const Font& wanted, const std::string& line) {
   int min_x = 0, max_x = 0, min_y = 0, max_y = face.height;
   for (const char32_t point : code_points(line)) {
     if (point == U'\uFEFF' || point == U'\uFFFE') continue;  // byte order marks
-    const unsigned index = FT_Get_Char_Index(face.face, point);
+    const unsigned index = face.index(point);
     const Glyph& glyph = face.glyph(index);
     x += previous_advance;
     previous_advance = glyph.advance;
-    if (FT_HAS_KERNING(face.face)) {
-      if (previous_index != 0 && index != 0) {
-        FT_Vector delta{};
-        FT_Get_Kerning(face.face, previous_index, index, FT_KERNING_UNFITTED, &delta);
-        x += delta.x;
-      }
+    if (face.has_kerning()) {
+      if (previous_index != 0 && index != 0) x += face.kerning(previous_index, index);
       previous_index = index;
     }
     // Hinting moved the outlines' sides: a glyph pair whose gap grew or shrank by half a
@@ -293,10 +185,10 @@ void Renderer::prepare(const Form& form) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;
       // A face without a glyph for a caption as designed would show the window without it.
-      const Face& face = font((*label)->font());
+      Face& face = font((*label)->font());
       for (const char32_t point : code_points((*label)->Caption())) {
-        if (point != U' ' && FT_Get_Char_Index(face.face, point) == 0) {
-          throw PlatformError("no usable font: " + face.path + " has no glyph for \"" +
+        if (point != U' ' && face.index(point) == 0) {
+          throw PlatformError("no usable font: " + face.name + " has no glyph for \"" +
                               (*label)->Caption() + "\"");
         }
       }

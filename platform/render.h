@@ -20,16 +20,14 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/face.h"
 #include "platform/form.h"
 #include "platform/image.h"
-
-struct FT_LibraryRec_;
 
 namespace platform {
 
 class Renderer {
  public:
-  // Throws PlatformError when the font library cannot start.
   explicit Renderer(int scale = 1);
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -71,8 +69,6 @@ class Renderer {
 
  private:
   using FontKey = std::tuple<std::string, int, bool>;
-  struct Glyph;
-  struct Face;  // a font file at one pixel size, with the glyphs drawn so far
   [[nodiscard]] int px(Single twips) const;
   Face& font(const Font& font);
   const Bitmap& picture(const Picture& picture);
@@ -83,7 +79,6 @@ class Renderer {
   [[nodiscard]] Rect box(const Form& form, const Place& place) const;
 
   int scale_;
-  FT_LibraryRec_* library_ = nullptr;
   std::map<FontKey, std::unique_ptr<Face>> fonts_;
   std::map<const std::uint8_t*, Bitmap> pictures_;  // decoded and scaled, by file
 };

@@ -103,13 +103,16 @@ std::optional<Milliseconds> Runtime::next_wake() const {
 void Runtime::run_due_timers(Milliseconds until) {
   if (form_ == nullptr || ended_ || modal_) return;
   until = std::min(until, backend_.now());
-  // A timer more than 10 s late was not merely slow: the process was stopped or the machine
-  // slept. Replaying the whole gap would make the game race through it; its overdue ticks
-  // become one, the tick of its latest due time.
+  // Every tick is measured from its own due time: one due at most 5 minutes before `until`
+  // is replayed, however long the loop was away (the process stopped, the machine busy), so
+  // that the game's clock runs on through a stall; the score takes less than that to fall
+  // from 5000 to its floor. The ticks due before are merged away: the timer's replay starts
+  // at its first tick within those 5 minutes, in its old phase.
   for (Timer* timer : form_->timers_) {
     if (timer->due_ && until - *timer->due_ > merge_after) {
       const Milliseconds spacing = std::max<Milliseconds>(timer->interval_, finest_spacing);
-      *timer->due_ += spacing * ((until - *timer->due_) / spacing);
+      const Milliseconds behind = until - merge_after - *timer->due_;
+      *timer->due_ += spacing * ((behind + spacing - 1) / spacing);
     }
   }
   // Each round delivers the earliest due tick (ties: the timer added first), then moves that

@@ -8,11 +8,16 @@
 // - Timers tick every max(Interval, 10) ms: 10 ms is the finest spacing. Ticks are never
 //   lost: every tick that falls due is delivered, in due order, each as the tick of its own
 //   due time, also when the loop comes late (the overdue ticks are then delivered one by one,
-//   in a burst). Only a timer overdue by more than 10 s (the process was stopped, the machine
-//   slept) has its overdue ticks merged into one, the tick of its latest due time; it keeps
-//   its phase. Timers due at the same time tick in the order they were added to the form. A
-//   timer enabled inside a tick handler counts from that tick's due time, one enabled inside
-//   a key handler from the key's arrival.
+//   in a burst), and also after a stall of the whole process (stopped by SIGSTOP or Ctrl-Z, a
+//   frozen browser tab): the clock is a monotonic one, which runs on meanwhile. Each tick's
+//   lateness is measured from its own due time, alike for every timer, whether or not a quiet
+//   window (below) let the timer wait: only ticks overdue by more than 5 minutes are merged
+//   away, and the timer's replay starts at its first tick within the last 5 minutes, in its
+//   old phase. So after a stall of any length the
+//   game's score is what the elapsed time makes it (it reaches its floor in 189 s). Timers due
+//   at the same time tick in the order they were added to the form. A timer enabled inside a
+//   tick handler counts from that tick's due time, one enabled inside a key handler from the
+//   key's arrival.
 // - Quiet windows: while the form has had no input and no visible change for the last
 //   second, a tick of a timer with a tolerance may be delivered up to that tolerance late, so
 //   that the loop can gather the ticks of many timers into one wakeup. Any event, a timer
@@ -48,7 +53,8 @@ namespace platform {
 class Backend {
  public:
   virtual ~Backend() = default;
-  // The clock, in milliseconds; it never goes back.
+  // The clock, in milliseconds; it never goes back, and runs on while the process is stopped
+  // (a monotonic clock: steady_clock on the desktop, performance.now() in the page).
   [[nodiscard]] virtual Milliseconds now() = 0;
   // A modal box with the text, one OK button, no icon and the title "Swivlet"; returns
   // when the player has closed it.
@@ -71,9 +77,9 @@ class Runtime {
   void load(Form& form);
 
   // How long a form stays active after input or a visible change before it is quiet, and
-  // how late a timer may come before its overdue ticks are merged.
+  // how late a tick may come and still be replayed (5 minutes).
   static constexpr Milliseconds quiet_after = 1000;
-  static constexpr Milliseconds merge_after = 10000;
+  static constexpr Milliseconds merge_after = 5 * 60 * 1000;
 
   // A key-down with a Windows virtual-key code and the modifier state, that arrived at
   // `arrival` (the backend's clock, at most now()): every tick due by then is delivered

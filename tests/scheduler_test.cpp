@@ -82,19 +82,22 @@ TEST(Scheduler, TimersDueTogetherTickInTheOrderTheFormAddedThem) {
 }
 
 // A loop that wakes late replays every overdue tick, one by one in due order, each as the
-// tick of its own due time; only a timer more than 10 s late (a stopped process, a machine
-// that slept) has its overdue ticks merged into one, the tick of its latest due time. Either
-// way the phase is kept: the next tick comes at the next 10 ms of the old schedule.
-TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyAStallOfMoreThanTenSecondsIsMerged) {
+// tick of its own due time, after a stall of up to 5 minutes (a stopped process, a frozen
+// tab); of a longer one only the ticks of its last 5 minutes are replayed, each measured from
+// its own due time. Either way the phase is kept: the next tick comes at the next 10 ms of the
+// old schedule.
+TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyThoseMoreThanFiveMinutesLateMerged) {
   struct Case {
     Milliseconds stall;
     std::vector<Milliseconds> replayed;  // the due times of each timer's ticks
   };
   const Case cases[] = {
-      {3005, slots(10, 3000)},    // a 3 s stall: 300 ticks of each 10 ms timer
-      {10010, slots(10, 10010)},  // the first tick exactly 10 s late: still replayed
-      {10011, {10010}},           // 10 s and 1 ms late: merged
-      {30005, {30000}},           // a 30 s stall: merged
+      {3005, slots(10, 3000)},            // a 3 s stall: 300 ticks of each 10 ms timer
+      {10011, slots(10, 10010)},          // 10 s and more: replayed all the same
+      {60005, slots(10, 60000)},          // a minute
+      {300010, slots(10, 300010)},        // the first tick exactly 5 minutes late: replayed
+      {300011, slots(20, 300010)},        // 5 minutes and 1 ms late: that tick merged away
+      {3600005, slots(3300010, 3600000)}  // an hour: its last 5 minutes replayed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("stall " + std::to_string(c.stall));

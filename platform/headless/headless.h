@@ -24,7 +24,8 @@ class Headless final : public Backend {
   // tolerances, a quiet window's ticks come in bursts, each as the tick of its due time).
   void advance(Milliseconds ms);
   // Moves the clock on by `ms` without running the loop, as if it had been busy or stopped;
-  // the next advance or key replays the overdue ticks one by one (merged beyond 10 s).
+  // the next advance or key replays the overdue ticks one by one (those more than 5 minutes
+  // overdue merged away).
   void stall(Milliseconds ms) { now_ += ms; }
   // A key-down event, arrived now: every tick due by now comes first.
   void press(Integer key_code, Integer shift = 0);

@@ -1,9 +1,13 @@
 // The page's side of the browser backend: the canvas, the keyboard, the message box, the
 // beep and the end, as functions the program imports (an emscripten JavaScript library).
 //
-// The program's loop runs inside the page's own event loop: swivlet_wait and
-// swivlet_box_next suspend it (Asyncify) until a timer runs out, a key arrives or the box is
-// closed, and the page carries on meanwhile.
+// The program's loop runs inside the page's own event loop: swivlet_wait, swivlet_box_next,
+// swivlet_glyphs_wait and swivlet_fetch suspend it (Asyncify) until a timer runs out, a key
+// arrives, the box is closed or a file has come, and the page carries on meanwhile.
+//
+// The text's glyphs come in files drawn at build time for every scale up to SWIVLET_MAX_SCALE
+// (the build's --pre-js): the labels' for the page's scale are fetched as the script starts,
+// beside the program's WebAssembly, and the box's once the first frame is on the canvas.
 
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
@@ -18,6 +22,30 @@ mergeInto(LibraryManager.library, {
     ended: false,
 
     element: function(id) { return document.getElementById(id); },
+
+    // The window's scale at the viewport (scaleFor), for the window's size at scale 1 as the
+    // program gives it; until it does, the game's window's (179 × 98), for the labels' glyphs
+    // fetched as the script starts.
+    unit: [179, 98],
+    scale: function() { return SwivletPage.scaleFor(SwivletPage.unit[0], SwivletPage.unit[1]); },
+
+    // The files of glyphs by name ("labels-2"): {data: the bytes, or null when the fetch
+    // failed; done: whether it ended; waiting: what runs when it ends}. Fetched once each.
+    glyphFiles: {},
+    glyphs: function(name) {
+      var file = SwivletPage.glyphFiles[name];
+      if (file) return file;
+      file = SwivletPage.glyphFiles[name] = {data: null, done: false, waiting: []};
+      fetch(name + '.bin').then(function(response) {
+        if (!response.ok) throw new Error(response.statusText);
+        return response.arrayBuffer();
+      }).then(function(bytes) { file.data = new Uint8Array(bytes); }, function() {})
+        .then(function() {
+          file.done = true;
+          file.waiting.splice(0).forEach(function(then) { then(); });
+        });
+      return file;
+    },
 
     // The browser's own actions for the game's keys: F1 opens help, F5 reloads.
     ownsKey: function(code) { return code === 'F1' || code === 'F5' || code === 'Escape'; },
@@ -85,18 +113,17 @@ mergeInto(LibraryManager.library, {
       if (canvas.height !== height) canvas.height = height;
       var context = canvas.getContext('2d', {alpha: false});
       var image = context.createImageData(width, height);
-      var to = image.data;
+      // A word at a time: the canvas's R, G, B, A bytes are the word A B G R on the
+      // little-endian machines that run WebAssembly.
+      var to = new Uint32Array(image.data.buffer);
       var words = pitch >> 2;
       var from = HEAPU32;
       var base = pixels >> 2;
       for (var y = 0, at = 0; y < height; ++y) {
         var row = base + y * words;
-        for (var x = 0; x < width; ++x, at += 4) {
+        for (var x = 0; x < width; ++x, ++at) {
           var value = from[row + x];
-          to[at] = (value >>> 16) & 255;
-          to[at + 1] = (value >>> 8) & 255;
-          to[at + 2] = value & 255;
-          to[at + 3] = 255;
+          to[at] = 0xFF000000 | ((value & 255) << 16) | (value & 0xFF00) | ((value >>> 16) & 255);
         }
       }
       context.putImageData(image, 0, 0);
@@ -111,16 +138,16 @@ mergeInto(LibraryManager.library, {
 
     // The window's scale: the largest whole number at which it takes at most 90 % of the
     // viewport's width and 60 % of its height (room for the page's text and keypad), in
-    // device pixels; never less than the device-pixel ratio rounded, never more than
-    // maxScale. Beyond that the window stays at maxScale, centred in a larger surround.
-    maxScale: 8,
+    // device pixels; never less than the device-pixel ratio rounded, never more than the
+    // largest scale the page has glyphs for. Beyond that the window stays at that scale,
+    // centred in a larger surround.
     scaleFor: function(unitWidth, unitHeight) {
       var ratio = window.devicePixelRatio || 1;
       var view = document.documentElement;
       var fits = Math.floor(Math.min(view.clientWidth * ratio * 0.9 / unitWidth,
                                      view.clientHeight * ratio * 0.6 / unitHeight));
       var least = Math.max(1, Math.round(ratio));
-      return Math.min(SwivletPage.maxScale, Math.max(least, fits));
+      return Math.min(SWIVLET_MAX_SCALE, Math.max(least, fits));
     },
 
     // The viewport or the zoom (the device-pixel ratio) has changed: the pixels shown keep
@@ -163,10 +190,58 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // The window's scale for the viewport, given its size at scale 1.
+  $SwivletPage__postset: "SwivletPage.glyphs('labels-' + SwivletPage.scale());",
+
   swivlet_page_scale__deps: ['$SwivletPage'],
-  swivlet_page_scale: function(unitWidth, unitHeight) {
-    return SwivletPage.scaleFor(unitWidth, unitHeight);
+  swivlet_page_scale: function() {
+    return SwivletPage.scale();
+  },
+
+  // The window's scale for the viewport, given the window's size at scale 1.
+  swivlet_page_fit_scale__deps: ['$SwivletPage'],
+  swivlet_page_fit_scale: function(unitWidth, unitHeight) {
+    SwivletPage.unit = [unitWidth, unitHeight];
+    return SwivletPage.scale();
+  },
+
+  // Copies the file of glyphs `name` into memory of the program's, which frees it: its length
+  // (the place into *data), 0 while it is on its way, -1 when it could not be fetched.
+  swivlet_glyphs__deps: ['$SwivletPage', 'malloc'],
+  swivlet_glyphs: function(name, data) {
+    var file = SwivletPage.glyphs(UTF8ToString(name));
+    if (!file.done) return 0;
+    if (!file.data) return -1;
+    var at = _malloc(file.data.length);
+    HEAPU8.set(file.data, at);
+    HEAP32[data >> 2] = at;
+    return file.data.length;
+  },
+
+  // Fetches the site's file `name` into the program's memory at `room` (`size` bytes),
+  // suspending the program until it has come; resumes with 1 when it came whole, else 0.
+  swivlet_fetch__deps: ['$SwivletPage'],
+  swivlet_fetch: function(name, room, size) {
+    var file = UTF8ToString(name);
+    return Asyncify.handleSleep(function(wakeUp) {
+      fetch(file).then(function(response) {
+        if (!response.ok) throw new Error(response.statusText);
+        return response.arrayBuffer();
+      }).then(function(bytes) {
+        if (bytes.byteLength !== size) return 0;
+        HEAPU8.set(new Uint8Array(bytes), room);
+        return 1;
+      }, function() { return 0; }).then(wakeUp);
+    });
+  },
+
+  // Suspends the program until the file of glyphs `name` has come or failed.
+  swivlet_glyphs_wait__deps: ['$SwivletPage'],
+  swivlet_glyphs_wait: function(name) {
+    var file = SwivletPage.glyphs(UTF8ToString(name));
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (file.done) setTimeout(wakeUp, 0);  // a suspension resumes later, never inside itself
+      else file.waiting.push(wakeUp);
+    });
   },
 
   swivlet_page_open__deps: ['$SwivletPage'],
@@ -200,10 +275,15 @@ mergeInto(LibraryManager.library, {
   swivlet_present__deps: ['$SwivletPage'],
   swivlet_present: function(pixels, width, height, pitch) {
     var canvas = SwivletPage.element('screen');
+    var rescaled = canvas.width !== width;
     SwivletPage.paint(canvas, pixels, width, height, pitch);
     SwivletPage.fit(canvas, width, height);
     if (SwivletPage.frames++ === 0 && window.performance && performance.mark) {
       performance.mark('swivlet-first-frame');
+    }
+    // The box's glyphs at the window's scale, after its first frame at that scale.
+    if (rescaled || SwivletPage.frames === 1) {
+      SwivletPage.glyphs('box-' + Math.round(width / SwivletPage.unit[0]));
     }
   },
 

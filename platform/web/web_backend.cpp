@@ -17,12 +17,13 @@
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/web/board.h"
+#include "platform/web/fetched.h"
 #include "platform/web/keys.h"
 
 // The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the
 // page resumes it; the others return at once.
 extern "C" {
-int swivlet_page_scale(int unit_width, int unit_height);
+int swivlet_page_fit_scale(int unit_width, int unit_height);
 void swivlet_page_open(int width, int height);
 void swivlet_present(const platform::Pixel* pixels, int width, int height, int pitch);
 int swivlet_keys_waiting();
@@ -131,7 +132,7 @@ class PageBackend final : public Backend {
   }
 
   // The scale the page's viewport and zoom ask for.
-  int page_scale() const { return swivlet_page_scale(unit_width_, unit_height_); }
+  int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
 
   // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
   // the game goes on as it was.
@@ -164,7 +165,8 @@ class PageBackend final : public Backend {
 };
 
 void PageBackend::present() {
-  if (frame_.empty()) return;  // no window yet: a box while the form loads
+  if (frame_.empty()) return;   // no window yet: a box while the form loads
+  fetch_shown_pictures(form_);  // pictures 2 to 4 come when first shown
   const BitmapView view = frame_.view();
   renderer_->draw(form_, view);
   swivlet_present(view.pixels, view.width, view.height, view.pitch);

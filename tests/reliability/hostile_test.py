@@ -7,6 +7,7 @@ the player can see, and that is what is checked.
 Run one group with: hostile_test.py NoDisplay (or any class name below).
 """
 
+import math
 import os
 import re
 import resource
@@ -15,13 +16,16 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 import unittest
 
 from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS, LEFT,
                         QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game, XServer,
-                        elapsed, free_display, game_windows, rendering, solve_keys, wait_for)
+                        elapsed, free_display, game_windows, loop_wakeups, rendering,
+                        score_box_points, solve_keys, wait_for)
 from realwindow import RENDER_WINDOW
 from xsession import read_ppm
 
@@ -551,6 +555,115 @@ class Limits(HostileCase):
         process.send_signal(signal.SIGTERM)
         _, errors = process.communicate(timeout=5)
         self.assertEqual(process.returncode, 0, errors)
+
+
+class Stalls(HostileCase):
+    """The game stopped (SIGSTOP, as Ctrl-Z does) and continued: its clock ran on meanwhile,
+    so the score box of a solve typed afterwards shows what the time since the start makes
+    it. The stop comes once the window is quiet, when the loop wakes once a second and the
+    score's ticks may wait until then: at several points of that second."""
+
+    ROWS = {  # seconds stopped, and when in the quiet second the stop comes
+        "9.3 s, 0.1 s into the quiet second": (9.3, 0.1),
+        "9.3 s, 0.5 s into the quiet second": (9.3, 0.5),
+        "9.3 s, 0.9 s into the quiet second": (9.3, 0.9),
+        "11 s": (11, 0.5),
+        "60 s": (60, 0.5),
+    }
+
+    def test_a_stopped_game_counts_the_time_it_was_stopped(self):
+        keys = solve_keys()
+        results = {}
+
+        def play(what, length, phase):
+            try:
+                results[what] = self.stopped_game(keys, length, phase)
+            except BaseException as error:  # reported below, row by row
+                results[what] = error
+
+        # Side by side: the longest row sets the time the test takes.
+        threads = [threading.Thread(target=play, args=(what, *row))
+                   for what, row in self.ROWS.items()]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for what, (length, phase) in self.ROWS.items():
+            with self.subTest(what):
+                result = results[what]
+                if isinstance(result, BaseException):
+                    raise result
+                shows = result["points"] if result["points"] is not None else result["lost"]
+                print(f"stopped {result['stopped']:.2f} s at {result['phase']:.3f} s into "
+                      f"the quiet second: the box shows {shows}, the time since the start "
+                      f"makes {5000 - 2 * result['most']} to {5000 - 2 * result['fewest']}",
+                      file=sys.stderr)
+                self.assertAlmostEqual(result["phase"], phase, delta=0.05,
+                                       msg=f"{what}: the stop came elsewhere in the second")
+                self.assertGreaterEqual(result["stopped"], length, what)
+                self.assertIsNotNone(
+                    result["points"],
+                    f"{what}: the score box shows none of the scores "
+                    f"{5000 - 2 * result['most']} to {5000 - 2 * result['fewest']} that the "
+                    f"{result['fewest']} to {result['most']} slots since the start make"
+                    + (f", but {result['lost']}: the stop was not counted" if result["lost"]
+                       is not None else ""))
+                self.assertEqual(result["status"], 0, f"{what}: {result['errors']!r}")
+
+    def stopped_game(self, keys, length, phase):
+        """Starts a game, stops it `phase` s after one of its quiet wakeups for `length` s,
+        then solves it: the score its box shows, against the slots since the start."""
+        server = self.server()
+        started = time.monotonic()
+        game = self.game(server)
+        shown = time.monotonic()  # the timers started before the window was there
+        self.ready(game)
+        time.sleep(2.2)  # a second after the last key and the solved check's start: quiet
+        wakes = loop_wakeups(game.pid, 2.5)
+        beats = [b for a, b in zip(wakes, wakes[1:]) if abs(b - a - 1) < 0.02]
+        if not beats:
+            raise AssertionError(f"the quiet game did not wake once a second: {wakes}")
+        beat = beats[-1]  # the loop woke at a whole second of its timers' schedule
+        stop_at = beat + phase + math.ceil(time.monotonic() + 0.05 - beat - phase)
+        time.sleep(stop_at - time.monotonic())
+        game.process.send_signal(signal.SIGSTOP)
+        stopped = time.monotonic()
+        time.sleep(length)
+        game.process.send_signal(signal.SIGCONT)
+        resumed = time.monotonic()
+        time.sleep(0.5)
+        typing = time.monotonic()
+        game.type(*keys)
+        box = game.wait_for_box()
+        seen = time.monotonic()
+        place = wait_for(lambda: [b for b in server.boxes(game.window) if b[0] == box[0]], 5,
+                         "the score box went")[0]
+        crops = []
+
+        def drawn():
+            crops.append(server.crop(*place[4:6], *place[2:4]))
+            return len(crops) > 1 and crops[-1] == crops[-2] and \
+                len({pixel for row in crops[-1] for pixel in row}) > 2
+        wait_for(drawn, 5, "the score box was not drawn")
+        self.close_box(game, box, wm=False)
+        end_box = game.wait_for_box(other_than=box)
+        self.close_box(game, end_box, wm=False)
+        status = game.wait(5)
+        # The timers started between the exec and the window, on the schedule the quiet
+        # wakeups show (within a few ms of a whole second); the end tick came after the
+        # last key and before the box was seen.
+        starts = [beat - k for k in range(int(beat - started) + 1)
+                  if started - 0.01 <= beat - k <= shown]
+        earliest, latest = (min(starts) - 0.01, max(starts)) if starts else (started, shown)
+        fewest, most = int((typing - latest) * 100), math.ceil((seen - earliest) * 100)
+        points = score_box_points(crops[-1], fewest, most, keys)
+        lost = None
+        if points is None:  # what it shows instead: as if the stop, or most of it, never was
+            slots = int((resumed - stopped) * 100)
+            lost = score_box_points(crops[-1], fewest - slots - 110, most - slots + 10, keys)
+        return {"points": points, "lost": lost, "fewest": fewest, "most": most,
+                "stopped": resumed - stopped, "phase": (stopped - beat) % 1, "status": status,
+                "errors": game.error_text()}
 
 
 class SilentListener:

@@ -265,3 +265,50 @@ def elapsed(start):
     return time.monotonic() - start
 
 
+
+
+# The game's clock under real stops of the process: when its loop wakes, and the score its
+# score box shows.
+
+def thread_runs(pid):
+    """How many times the process's main thread (its event loop) has been put on a CPU."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[2])
+
+
+def loop_wakeups(pid, seconds, every=0.002):
+    """The times (time.monotonic()) at which the game's loop woke while watched for `seconds`:
+    the first poll that saw its main thread's count of runs go up."""
+    times, last = [], thread_runs(pid)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(every)
+        runs = thread_runs(pid)
+        if runs != last:
+            times.append(time.monotonic())
+            last = runs
+    return times
+
+
+def score_box_points(crop, fewest, most, keys):
+    """The score a score box shows, read as the headless game draws it (with its title line,
+    as where no window manager runs): among the games whose end tick comes `fewest` to
+    `most` 10 ms slots after the start, the middle first, the one whose score box equals
+    `crop` pixel for pixel; `keys` solve the board. None when none does."""
+    middle = (fewest + most) // 2
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "box.ppm")
+        for slots in sorted(range(fewest, most + 1), key=lambda s: (abs(s - middle), s)):
+            # A key that changes nothing (the picture shown already), the clock moved on, the
+            # solve at once: its check comes 10 ms later and the end tick 10 ms after that.
+            timed = [f"{SKINS[0]}@{(slots - 2) * 10}"] + [str(k) for k in keys[:-1]] + \
+                [f"{keys[-1]}@100"]
+            result = subprocess.run([RENDER_WINDOW, path, "--ppm", "--box", "1", "--titled"] +
+                                    timed, check=True, capture_output=True, text=True, timeout=60)
+            score = int(re.search(r"^message: You got (-?\d+) points!$", result.stdout,
+                                  re.MULTILINE).group(1))
+            if score != 5000 - 2 * slots:
+                raise AssertionError(f"the headless game scored {score} after {slots} slots")
+            if read_ppm(path) == crop:
+                return score
+    return None

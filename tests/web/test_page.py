@@ -19,10 +19,13 @@ class PageAtScale1(WebTestCase):
                      if not url.startswith(self.site.origin + "/")]
         self.assertEqual(elsewhere, [], "the page asked for more than the local site")
         asked = {url[len(self.site.origin):] for url in page.requests}
-        needed = {"/index.html", "/shell.css", "/shell.js", "/swivlet.js", "/swivlet.wasm"}
+        # The labels' glyphs for the page's scale come with the program, the box's after the
+        # first frame; no other scale's.
+        needed = {"/index.html", "/shell.css", "/shell.js", "/swivlet.js", "/swivlet.wasm",
+                  f"/labels-{self.scale}.bin"}
         # The icons and the manifest, which the browser asks for when it likes.
         optional = {"/icon.png", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png",
-                    "/apple-touch-icon.png", "/sw.js"}
+                    "/apple-touch-icon.png", "/sw.js", f"/box-{self.scale}.bin"}
         self.assertTrue(needed <= asked <= needed | optional, asked)
 
     def test_the_canvas_is_the_window_at_the_device_scale_without_smoothing(self):

@@ -10,7 +10,7 @@ import unittest
 from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
                       NUM_LOCK_OFF, RIGHT, SKIN3, UP, type_keys)
 from solver import shortest_solution
-from support import rendering, start_board
+from support import WINDOW_WIDTH, rendering, start_board
 from web_support import BOX_OPEN, CANVAS_SHOWN, HOOKS, WebTestCase
 
 # The on-screen key that sends each of the game's keys.
@@ -77,6 +77,8 @@ class WithAMouse(WebTestCase):
         # A desktop's window, room for the whole page; the game's at scale 3 in it.
         page.send("Emulation.setDeviceMetricsOverride", width=1280, height=650,
                   deviceScaleFactor=1, mobile=False)
+        page.wait_for(f"document.getElementById('screen').width === {WINDOW_WIDTH * SCALE}", 10,
+                      f"the game's window did not come to scale {SCALE}")
         return page
 
     def test_the_page_says_what_to_do_and_the_hint_follows_num_lock(self):

@@ -4,6 +4,7 @@
 'use strict';
 var CACHE = '@CACHE@';
 var FILES = @FILES@;  // each file and the digest it must have
+var LATER = @LATER@;  // the same, for the files kept when the page first fetches them
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
@@ -36,7 +37,16 @@ self.addEventListener('fetch', function (event) {
   if (request.method !== 'GET') return;
   var path = new URL(request.url).pathname;
   var page = request.mode === 'navigate' && /\/(index\.html)?$/.test(path);
+  var name = path.slice(path.lastIndexOf('/') + 1);
   event.respondWith(caches.open(CACHE).then(function (cache) {
-    return cache.match(page ? 'index.html' : request, {ignoreSearch: page});
-  }).then(function (kept) { return kept || fetch(request); }));
+    return cache.match(page ? 'index.html' : request, {ignoreSearch: page}).then(function (kept) {
+      if (kept) return kept;
+      if (!Object.prototype.hasOwnProperty.call(LATER, name)) return fetch(request);
+      // The glyphs of another scale: kept once fetched, when they are this build's.
+      return fetch(new Request(name, {integrity: LATER[name]})).then(function (answer) {
+        if (answer.ok) cache.put(name, answer.clone());
+        return answer;
+      });
+    });
+  }));
 });

@@ -1,0 +1,16 @@
+// Faces drawn by FreeType: the desktop's text, and the build tool that draws the page's.
+#pragma once
+
+#include <memory>
+
+#include "platform/face.h"
+#include "platform/font.h"
+
+namespace platform {
+
+// The font file at `pixels` per em; `bold`: the text is meant bold (a regular file is then
+// emboldened). Throws PlatformError when the file cannot be opened or sized.
+[[nodiscard]] std::unique_ptr<Face> open_freetype_face(const FontFile& file, bool bold, int pixels,
+                                                       int scale);
+
+}  // namespace platform
