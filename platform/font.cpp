@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/freetype_face.h"
 #include "platform/platform_error.h"
@@ -38,14 +39,16 @@ struct ConfigDeleter {
 };
 using ConfigPtr = std::unique_ptr<FcConfig, ConfigDeleter>;
 
-FontFile look_up(const Font& font) {
-  // A configuration of its own, loaded for this lookup and let go after it: fontconfig's
-  // current configuration would keep its rules and the caches of every font folder in
-  // memory for the rest of the game, which needs them once.
-  const ConfigPtr owned{FcInitLoadConfigAndFonts()};
-  FcConfig* config = owned.get();
-  if (config == nullptr) throw PlatformError("no font configuration could be loaded");
+// A configuration of its own, loaded for the lookups and let go after them: fontconfig's
+// current configuration would keep its rules and the caches of every font folder in memory
+// for the rest of the game, which needs them once.
+ConfigPtr load_configuration() {
+  ConfigPtr config{FcInitLoadConfigAndFonts()};
+  if (!config) throw PlatformError("no font configuration could be loaded");
+  return config;
+}
 
+FontFile look_up(FcConfig* config, const Font& font) {
   PatternPtr pattern{FcPatternCreate()};
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name.c_str()));
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -72,15 +75,16 @@ FontFile look_up(const Font& font) {
 constexpr int lookup_limit_ms = 4000;
 
 // A lookup started in the background runs in a child process of its own, forked before the
-// game starts any thread, which writes the match into a pipe and ends. fontconfig reads the
-// locale and the environment as it loads, while the game's own thread goes on opening the
-// display (SDL's keyboard start-up sets the locale meanwhile): in a process of its own
-// nothing can change them under it. Its memory (the whole configuration) goes with it, and a
-// lookup that never ends is simply killed.
+// game starts any thread, which looks every font asked for up with one configuration, writes
+// the matches into a pipe and ends. fontconfig reads the locale and the environment as it
+// loads, while the game's own thread goes on opening the display (SDL's keyboard start-up
+// sets the locale meanwhile): in a process of its own nothing can change them under it. Its
+// memory (the whole configuration) goes with it, and a lookup that never ends is simply
+// killed.
 class Background {
  public:
-  // Nothing when no process can be started: the caller then looks the font up itself.
-  static std::unique_ptr<Background> start(const Font& font) {
+  // Nothing when no process can be started: the caller then looks the fonts up itself.
+  static std::unique_ptr<Background> start(const std::vector<Font>& fonts) {
     std::array<int, 2> ends{};
     if (pipe2(ends.data(), O_CLOEXEC) != 0) return nullptr;
     const pid_t parent = getpid();
@@ -94,22 +98,31 @@ class Background {
       close(ends[0]);
       prctl(PR_SET_PDEATHSIG, SIGKILL);  // the lookup ends with the game
       if (getppid() != parent) _exit(0);
-      std::string answer;
+      // One answer for each font, in order, each ended by a NUL: R or B (the face is bold)
+      // and the file, or E and why there is none.
+      std::string answers;
       try {
-        const FontFile file = look_up(font);
-        answer = std::string(file.bold ? "B" : "R") + file.path;
+        const ConfigPtr config = load_configuration();
+        for (const Font& font : fonts) {
+          try {
+            const FontFile file = look_up(config.get(), font);
+            answers += std::string(file.bold ? "B" : "R") + file.path + '\0';
+          } catch (const std::exception& error) {
+            answers += std::string("E") + error.what() + '\0';
+          }
+        }
       } catch (const std::exception& error) {
-        answer = std::string("E") + error.what();
+        answers = std::string("E") + error.what() + '\0';  // for every font alike
       }
-      for (std::size_t sent = 0; sent < answer.size();) {
-        const ssize_t wrote = write(ends[1], answer.data() + sent, answer.size() - sent);
+      for (std::size_t sent = 0; sent < answers.size();) {
+        const ssize_t wrote = write(ends[1], answers.data() + sent, answers.size() - sent);
         if (wrote <= 0) break;
         sent += static_cast<std::size_t>(wrote);
       }
       _exit(0);
     }
     close(ends[1]);
-    return std::unique_ptr<Background>(new Background(child, ends[0]));
+    return std::unique_ptr<Background>(new Background(child, ends[0], fonts.size()));
   }
 
   ~Background() {
@@ -122,9 +135,28 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  // The match, once the child has answered (within lookup_limit_ms of this call).
-  FontFile result() {
-    std::string answer;
+  // The match for the font asked for at `index`, once the child has answered (within
+  // lookup_limit_ms of the first call).
+  FontFile result(std::size_t index) {
+    const std::lock_guard lock(mutex_);
+    if (!error_ && answers_.empty()) {
+      try {
+        answers_ = wait_for_answers();
+      } catch (const PlatformError&) {
+        error_ = std::current_exception();
+      }
+    }
+    if (error_) std::rethrow_exception(error_);
+    const std::string& answer = answers_.size() == 1 ? answers_[0] : answers_.at(index);
+    if (answer[0] == 'E') throw PlatformError(answer.substr(1));
+    return {answer.substr(1), answer[0] == 'B'};
+  }
+
+ private:
+  Background(pid_t child, int fd, std::size_t count) : child_(child), fd_(fd), count_(count) {}
+
+  std::vector<std::string> wait_for_answers() {
+    std::string text;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(lookup_limit_ms);
     for (;;) {
@@ -142,25 +174,32 @@ class Background {
       const ssize_t got = read(fd_, chunk.data(), chunk.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;  // the child has ended
-      answer.append(chunk.data(), static_cast<std::size_t>(got));
+      text.append(chunk.data(), static_cast<std::size_t>(got));
     }
     int status = 0;
     waitpid(child_, &status, 0);
     child_ = -1;
-    if (answer.empty()) {
+    std::vector<std::string> answers;
+    for (std::size_t at = 0, end = 0; (end = text.find('\0', at)) != std::string::npos;
+         at = end + 1) {
+      if (end > at) answers.push_back(text.substr(at, end - at));
+    }
+    const bool failed = answers.size() == 1 && answers[0][0] == 'E';
+    if (!failed && answers.size() != count_) {
       throw PlatformError("no usable font: the font lookup ended without an answer" +
                           (WIFSIGNALED(status)
                                ? " (signal " + std::to_string(WTERMSIG(status)) + ")"
                                : std::string()));
     }
-    if (answer[0] == 'E') throw PlatformError(answer.substr(1));
-    return {answer.substr(1), answer[0] == 'B'};
+    return answers;
   }
 
- private:
-  Background(pid_t child, int fd) : child_(child), fd_(fd) {}
+  std::mutex mutex_;
   pid_t child_;
   int fd_;
+  std::size_t count_;                 // fonts asked for
+  std::vector<std::string> answers_;  // once read
+  std::exception_ptr error_;
 };
 
 // Each name and weight is looked up once; every renderer after the first reuses the match.
@@ -180,7 +219,8 @@ class Lookups {
       // none could be). A failure is thrown to every caller alike.
       if (!entry->error) {
         try {
-          entry->file = entry->background ? entry->background->result() : look_up(font);
+          entry->file = entry->background ? entry->background->result(entry->index)
+                                          : look_up(load_configuration().get(), font);
         } catch (const PlatformError&) {
           entry->error = std::current_exception();
         }
@@ -191,18 +231,28 @@ class Lookups {
     return *entry->file;
   }
 
-  void start(const Font& font) {
+  void start(const std::vector<Font>& fonts) {
     const std::lock_guard lock(mutex_);
-    std::shared_ptr<Entry>& found = found_[std::make_pair(font.Name, font.Bold)];
-    if (found) return;
-    found = std::make_shared<Entry>();
-    found->background = Background::start(font);
+    std::vector<Font> wanted;
+    std::vector<std::shared_ptr<Entry>> entries;
+    for (const Font& font : fonts) {
+      std::shared_ptr<Entry>& found = found_[std::make_pair(font.Name, font.Bold)];
+      if (found) continue;  // started or found before, or twice in the list
+      found = std::make_shared<Entry>();
+      found->index = wanted.size();
+      wanted.push_back(font);
+      entries.push_back(found);
+    }
+    if (wanted.empty()) return;
+    const std::shared_ptr<Background> background = Background::start(wanted);
+    for (const auto& entry : entries) entry->background = background;
   }
 
  private:
   struct Entry {
     std::mutex mutex;
-    std::unique_ptr<Background> background;
+    std::shared_ptr<Background> background;  // shared by the fonts started together
+    std::size_t index = 0;                   // this font's place among them
     std::optional<FontFile> file;
     std::exception_ptr error;
   };
@@ -221,8 +271,8 @@ FontFile find_font(const Font& font) {
   return lookups().find(font);
 }
 
-void start_finding_font(const Font& font) {
-  lookups().start(font);
+void start_finding_fonts(const std::vector<Font>& fonts) {
+  lookups().start(fonts);
 }
 
 std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {

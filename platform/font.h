@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/form.h"
 
@@ -19,10 +20,11 @@ struct FontFile {
 // number of fonts.
 [[nodiscard]] FontFile find_font(const Font& font);
 
-// Starts find_font's lookup in the background (a child process of its own), for a find_font
-// that comes later: loading fontconfig's configuration takes as long as a third of the
-// game's start-up, and can run while the display opens. Call it before the game starts any
-// thread. When no process can be started, find_font looks the font up itself.
-void start_finding_font(const Font& font);
+// Starts find_font's lookup of these fonts in the background (one child process for them
+// all), for the find_font calls that come later: loading fontconfig's configuration takes as
+// long as a third of the game's start-up, and can run while the display opens. Call it
+// before the game starts any thread. When no process can be started, find_font looks each
+// font up itself.
+void start_finding_fonts(const std::vector<Font>& fonts);
 
 }  // namespace platform

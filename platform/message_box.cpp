@@ -94,6 +94,10 @@ std::vector<std::string> wrap(Renderer& measure, const std::string& text, int li
 
 }  // namespace
 
+std::vector<Font> MessageBox::fonts() {
+  return {text_font, title_font};
+}
+
 MessageBox::MessageBox(const std::string& text, int scale, bool titled)
     : scale_(std::max(scale, 1)), renderer_(std::make_unique<Renderer>(scale_)) {
   // The layout is measured at 96 dpi, whatever the scale: a box at scale k is then exactly

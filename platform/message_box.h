@@ -28,6 +28,9 @@ class MessageBox {
   // The longest a line of text may be, in 96-dpi pixels.
   static constexpr int wrap_width = 360;
 
+  // The fonts every box draws with: a backend has them looked up before the game starts.
+  [[nodiscard]] static std::vector<Font> fonts();
+
   // Lays the text out. `titled`: draw a title line and a frame of its own. Throws
   // PlatformError when no font is usable.
   MessageBox(const std::string& text, int scale, bool titled);

@@ -180,7 +180,8 @@ const Bitmap& Renderer::picture(const Picture& picture) {
   return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
 
-void Renderer::prepare(const Form& form) {
+void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
+  for (const Font& font : also) (void)find_font(font);
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;
@@ -196,12 +197,15 @@ void Renderer::prepare(const Form& form) {
   }
 }
 
-void Renderer::start_preparing(const Form& form) {
+void Renderer::start_preparing(const Form& form, const std::vector<Font>& also) {
+  std::vector<Font> fonts;
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
-      if (form.inside_client((*label)->place())) start_finding_font((*label)->font());
+      if (form.inside_client((*label)->place())) fonts.push_back((*label)->font());
     }
   }
+  fonts.insert(fonts.end(), also.begin(), also.end());
+  start_finding_fonts(fonts);
 }
 
 void Renderer::draw_label(const Form& form, const Label& label, const BitmapView& target) {

@@ -129,15 +129,47 @@ Integer box_key(SDL_Scancode scancode) {
   }
 }
 
+// The screen the owner's window is on (the first one without an owner).
+SDL_Rect screen_of(SDL_Window* owner, int width, int height) {
+  const int display = owner != nullptr ? std::max(SDL_GetWindowDisplayIndex(owner), 0) : 0;
+  SDL_Rect screen{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(display, &screen) != 0) screen = {0, 0, width, height};
+  return screen;
+}
+
+// The edges a window manager's frame usually adds around the box: a title bar above, a thin
+// border elsewhere.
+struct FrameEdges {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+FrameEdges frame_edges(bool framed) {
+  return framed ? FrameEdges{8, 32, 8, 8} : FrameEdges{};
+}
+
+// The box at the largest scale up to `scale` at which it lies wholly on the screen, with room
+// for a frame: the game's window is fitted to the screen so, and a box as wide as its longest
+// line can be wider at the same scale.
+std::unique_ptr<MessageBox> fitted_box(SDL_Window* owner, const std::string& text, int scale,
+                                       bool framed) {
+  auto box = std::make_unique<MessageBox>(text, scale, !framed);
+  const SDL_Rect screen = screen_of(owner, box->width(), box->height());
+  const FrameEdges edges = frame_edges(framed);
+  const int room_w = screen.w - edges.left - edges.right;
+  const int room_h = screen.h - edges.top - edges.bottom;
+  if (box->width() <= room_w && box->height() <= room_h) return box;
+  const int unit_w = box->width() / scale, unit_h = box->height() / scale;
+  const int fits = std::max(1, std::min(room_w / unit_w, room_h / unit_h));
+  if (fits >= scale) return box;
+  return std::make_unique<MessageBox>(text, fits, !framed);
+}
+
 // Where the box goes: centred over the owner's window, moved as little as needed to lie
 // wholly on the owner's screen (with room for a window manager's frame, when one draws it).
 SDL_Point place(SDL_Window* owner, int width, int height, bool framed) {
   int x = 0, y = 0, w = 0, h = 0;
-  int display = 0;
   if (owner != nullptr) {
     SDL_GetWindowPosition(owner, &x, &y);
     SDL_GetWindowSize(owner, &w, &h);
-    display = std::max(SDL_GetWindowDisplayIndex(owner), 0);
     // SDL knows where the window is from the last move it has read; a window manager may
     // have moved it since. The X server itself tells where it is now.
     if (const auto x11 = x11_of(owner)) {
@@ -146,23 +178,21 @@ SDL_Point place(SDL_Window* owner, int width, int height, bool framed) {
                             &y, &child);
     }
   }
-  SDL_Rect screen{0, 0, 0, 0};
-  if (SDL_GetDisplayBounds(display, &screen) != 0) screen = {0, 0, width, height};
+  const SDL_Rect screen = screen_of(owner, width, height);
   if (owner == nullptr) {
     x = screen.x;
     y = screen.y;
     w = screen.w;
     h = screen.h;
   }
-  // A frame's usual edges: a title bar above, a thin border elsewhere.
-  const int left = framed ? 8 : 0, top = framed ? 32 : 0, right = left, bottom = left;
+  const FrameEdges edges = frame_edges(framed);
   const int cx = x + (w - width) / 2;
   const int cy = y + (h - height) / 2;
   const auto clamp = [](int value, int low, int high) {
     return high < low ? low : std::clamp(value, low, high);
   };
-  return {clamp(cx, screen.x + left, screen.x + screen.w - right - width),
-          clamp(cy, screen.y + top, screen.y + screen.h - bottom - height)};
+  return {clamp(cx, screen.x + edges.left, screen.x + screen.w - edges.right - width),
+          clamp(cy, screen.y + edges.top, screen.y + screen.h - edges.bottom - height)};
 }
 
 // Whether a window manager runs on the display of the owner's window. Without an owner (an
@@ -178,7 +208,7 @@ class BoxWindow {
  public:
   BoxWindow(SDL_Window* owner, const std::string& text, int scale) : owner_(owner) {
     const bool managed = window_manager_on_display_of(owner);
-    box_ = std::make_unique<MessageBox>(text, scale, !managed);
+    box_ = fitted_box(owner, text, scale, managed);
     const SDL_Point at = place(owner, box_->width(), box_->height(), managed);
     window_.reset(SDL_CreateWindow(MessageBox::title, at.x, at.y, box_->width(), box_->height(),
                                    SDL_WINDOW_HIDDEN));
@@ -186,8 +216,9 @@ class BoxWindow {
     if (owner != nullptr) SDL_SetWindowModalFor(window_.get(), owner);
     if (const auto x11 = x11_of(window_.get())) mark_as_dialog(*x11);
     SDL_ShowWindow(window_.get());
+    // Raising it also asks a window manager to make it the active window.
     SDL_RaiseWindow(window_.get());
-    SDL_SetWindowInputFocus(window_.get());
+    focused_ = take_focus(window_.get());
     draw();
   }
 
@@ -251,6 +282,12 @@ class BoxWindow {
         case SDL_WINDOWEVENT:
           if (event.window.windowID == id) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+            // The first exposure comes once the box is viewable: a window manager that maps
+            // its frame after the box may have made the focus wait for it.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !focused_) {
+              focused_ = take_focus(window_.get());
+            }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
               draw();
@@ -276,12 +313,32 @@ class BoxWindow {
   }
 
   SDL_Window* owner_;
+  bool focused_ = false;  // the box has had the focus, or has asked for it while viewable
   std::unique_ptr<MessageBox> box_;
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is shown
 };
 
 }  // namespace
+
+bool take_focus(SDL_Window* window) {
+  const auto x11 = x11_of(window);
+  if (!x11) {
+    SDL_SetWindowInputFocus(window);
+    return true;
+  }
+  // SDL counts a window as mapped as soon as its client is, and asks for the focus then; a
+  // window manager may map its frame a moment later, and until then the server refuses the
+  // focus to the window (BadMatch).
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x11->display, x11->window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return false;
+  }
+  XSetInputFocus(x11->display, x11->window, RevertToParent, CurrentTime);
+  XFlush(x11->display);
+  return true;
+}
 
 bool show_box_window(SDL_Window* owner, const std::string& text, int scale,
                      const std::function<void()>& redraw_owner) {

@@ -2,12 +2,14 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,6 +23,7 @@
 
 #include "platform/decode.h"
 #include "platform/image.h"
+#include "platform/message_box.h"
 #include "platform/platform_error.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -120,14 +123,18 @@ extern "C" int on_display_lost(Display* /*display*/) {
   LastWords::say_and_end();
 }
 
-// An error the X server reports for a request. SDL wakes a loop that waits for events by
-// sending an event to one of the game's windows from a second connection of its own; when that
-// window is a message box that has just closed, the server answers BadWindow, which only means
-// that nobody is left to wake (it may only come to light when SDL closes that connection, at
-// the end). Any other error is a fault of the game's: one line, and the game
-// ends with the error status (the X library's own handler would also end it, in five lines).
+// The game's own window, for the X error handler: 0 until it is made.
+std::atomic<unsigned long> game_window{0};
+
+// An error the X server reports for a request, which SDL, the box or the game made a moment
+// before. Most leave the game as it was; the handler ends the game (one line, the error status)
+// only for an error that means its own window or the connection can no longer be used
+// (x_error_ends_game). The X library's own handler would end it on every error, in five lines.
 extern "C" int on_request_error(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  if (!x_error_ends_game(error->error_code, error->request_code, error->resourceid,
+                         game_window.load())) {
+    return 0;
+  }
   std::array<char, 160> text{};
   XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
   LastWords::set(std::string("X error: ") + text.data() + " (request " +
@@ -195,10 +202,17 @@ class SdlBackend final : public Backend {
         observer_(observer),
         startup_(startup),
         renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1)) {}
+  // Errors about the window after it has gone (SDL's last requests come to light when it
+  // closes its connection) are no longer the game's.
+  ~SdlBackend() override { game_window = 0; }
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
 
   int run() {
     StartupLimit::expect("the font configuration does not load");
-    renderer_.prepare(form_);  // no font: end before any window appears
+    // No font: end before any window appears. A box's fonts too: a lookup once the game
+    // runs would be under no time limit.
+    renderer_.prepare(form_, MessageBox::fonts());
     StartupLimit::expect("the display " + display_name() + " does not answer");
     runtime_.load(form_);
     if (runtime_.ended()) return runtime_.exit_status();
@@ -236,7 +250,7 @@ class SdlBackend final : public Backend {
     if (window_) {
       SDL_PumpEvents();
       SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-      SDL_SetWindowInputFocus(window_.get());
+      take_focus(window_.get());
     }
   }
 
@@ -254,6 +268,11 @@ class SdlBackend final : public Backend {
     if (!window_) throw PlatformError(std::string("cannot create the window: ") + SDL_GetError());
     set_icon();
     choose_drawing();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+      game_window = info.info.x11.window;
+    }
     SDL_ShowWindow(window_.get());
     (void)form_.take_repaint();  // the first frame shows everything
     present();
@@ -400,13 +419,66 @@ void skip_the_compose_table() {
 
 }  // namespace
 
+// The X error policy, first row that fits:
+//
+//   request or error                     the game  why
+//   -----------------------------------  --------  -------------------------------------------
+//   SetInputFocus, any error             goes on   a refused focus: the window is mapped but
+//                                                  not yet viewable (a window manager maps its
+//                                                  frame a moment later), or has gone; the
+//                                                  window manager gives the focus, or the
+//                                                  game asks again once the window shows
+//   ChangeProperty, GetProperty,         goes on   a refused property: a property of a window
+//   DeleteProperty, RotateProperties                that has gone (a window manager's check
+//                                                  window, a drag-and-drop source) or one the
+//                                                  server has no room for; the game needs none
+//                                                  to be played
+//   BadRequest, BadLength,               ends      the server and the game no longer speak the
+//   BadImplementation, BadIDChoice                 same protocol: the connection is unusable
+//   BadWindow, BadDrawable on the        ends      the window is gone: nothing can be shown
+//   game's window
+//   any other                            goes on   about a window that is not the game's: a box
+//                                                  that has just closed (SDL wakes its loop by
+//                                                  an event sent to it), another client's window
+//                                                  that has gone (a drag-and-drop source); or
+//                                                  an error whose resource the server does not
+//                                                  name, after which the window is still there
+//
+// A lost connection is not an error of a request: on_display_lost ends the game at once.
+bool x_error_ends_game(int error_code, int request_code, unsigned long resource,
+                       unsigned long window) {
+  switch (request_code) {
+    case X_SetInputFocus:
+    case X_ChangeProperty:
+    case X_GetProperty:
+    case X_DeleteProperty:
+    case X_RotateProperties:
+      return false;
+    default:
+      break;
+  }
+  switch (error_code) {
+    case BadRequest:
+    case BadLength:
+    case BadImplementation:
+    case BadIDChoice:
+      return true;
+    case BadWindow:
+    case BadDrawable:
+      return window != 0 && resource == window;
+    default:
+      return false;
+  }
+}
+
 int run_in_window(Form& form, WindowObserver* observer) {
   check_resource_limits();
   keep_off_the_message_bus();  // before the font lookup's process starts
   install_signal_handlers();
   skip_the_compose_table();
   StartupLimit limit("the display " + display_name() + " does not answer");
-  Renderer::start_preparing(form);  // fontconfig loads while SDL opens the display
+  // fontconfig loads while SDL opens the display.
+  Renderer::start_preparing(form, MessageBox::fonts());
   SdlBackend backend(form, observer, limit);
   return backend.run();
 }

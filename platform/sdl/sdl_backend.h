@@ -24,6 +24,12 @@ class WindowObserver {
   virtual void beeped() {}
 };
 
+// Whether an error the X server reports (its error and request codes, the resource it names)
+// ends the game whose own window is `window` (0: not yet made). The policy, and why, is at
+// its definition.
+[[nodiscard]] bool x_error_ends_game(int error_code, int request_code, unsigned long resource,
+                                     unsigned long window);
+
 // Loads the form, shows its window centred on the screen and runs the event loop until
 // the program ends; returns the exit status. Throws PlatformError when there is no display
 // or no usable font.

@@ -202,7 +202,7 @@ std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
                       " px at scale " + std::to_string(scale));
 }
 
-void start_finding_font(const Font& /*font*/) {
+void start_finding_fonts(const std::vector<Font>& /*fonts*/) {
   // Nothing to look up: the page fetches its glyphs as it starts.
 }
 

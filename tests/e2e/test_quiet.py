@@ -20,7 +20,7 @@ import time
 import unittest
 
 from solver import shortest_solution
-from support import QUIET, SKIN1, GameTestCase, single, start_board
+from support import QUIET, SKIN1, GameTestCase, rendering, single, start_board
 from test_boxes import box_rendering
 from xsession import end_status, wait_for
 
@@ -72,6 +72,46 @@ class Traced:
                         float(duration) if duration else None
 
 
+def why_no_box(traced, audio, server, window_id, solution):
+    """Why no score box came after the solving keys: the game ended early, a key was lost on
+    the way (no beep: the board was not solved), or the solve beeped and its box is late."""
+    status = traced.process.poll()
+    if status is not None:
+        return (f"no score box appeared: the game ended early, with status {status}, saying "
+                f"{traced.process.stderr.read()!r}")
+    lines = list(traced.lines())
+    if not any(call.startswith("openat(") and audio in call for _, _, call, _ in lines):
+        # How far the keys got: the window as the headless game draws it after each first
+        # part of the solution.
+        window = next((w for w in server.windows() if w[0] == window_id), None)
+        shown = server.crop(*window[4:6], *window[2:4]) if window else None
+        taken = next((k for k in range(len(solution), -1, -1)
+                      if rendering(solution[:k]) == shown), None)
+        said = ("no score box appeared, and no beep: the window shows "
+                + ("none of the boards the solving keys lead through" if taken is None else
+                   f"the board after {taken} of the {len(solution)} solving keys")
+                + f" (Num Lock {'on' if server.num_lock() else 'off'})")
+        if taken == 0 and shown is not None:
+            # F5 changes the colours whatever Num Lock says: whether the game takes keys at
+            # all now, or only read the keypad as its navigation keys.
+            server.key("F5")
+            try:
+                wait_for(lambda: server.crop(*window[4:6], *window[2:4]) != shown, 2, "")
+                return said + "; F5 changes the window: the keypad keys reached the game " \
+                    "as navigation keys (the game had Num Lock off)"
+            except AssertionError:
+                game = lines[0][0]
+                last = [call for tid, _, call, _ in list(traced.lines()) if tid == game][-3:]
+                return (said + f"; F5 does not change the window either: the keys are lost "
+                        f"(the focus is on window {server.focused()}, the game's is "
+                        f"{window_id}; the game's last calls: {last})")
+        return said + ": a key was lost on the way"
+    fonts = [call for _, _, call, _ in lines
+             if call.startswith("openat(") and re.search(r'"/etc/fonts/|/fontconfig/', call)]
+    return (f"no score box appeared within 10 s of the solve, which beeped, and the game still "
+            f"runs; {len(fonts)} opens of fontconfig's files in all")
+
+
 class Quiet(GameTestCase):
     def test_an_idle_game_wakes_at_most_twice_a_second_after_the_first_two(self):
         server = self.start_server()
@@ -92,6 +132,12 @@ class Quiet(GameTestCase):
         self.addCleanup(folder.cleanup)
         audio = os.path.join(folder.name, "audio.raw")
         server = self.start_server(wm=True)
+        # Num Lock on before the game starts, which reads it as its window takes the focus. A
+        # Num_Lock typed once the game runs can come just as the game reads the server's
+        # state for its new focus, and count twice: the game then reads the keypad as its
+        # navigation keys, and none of the solving keys moves anything.
+        server.key("Num_Lock")
+        wait_for(server.num_lock, 5, "Num Lock did not turn on")
         # LeakSanitizer cannot work under ptrace: in a sanitizer build, the other tests look
         # for leaks.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
@@ -101,13 +147,15 @@ class Quiet(GameTestCase):
         window = server.wait_for_window("Swivlet", width=179)[0]
         shown = clock_now()  # the timers started before the window was there
         wait_for(lambda: server.focused() == window, 10, "the game took no focus")
-        if not server.num_lock():
-            server.key("Num_Lock")
         time.sleep(5)
         server.key(*[{98: "KP_Down", 100: "KP_Left", 101: "KP_Begin", 102: "KP_Right",
                       103: "KP_Home", 104: "KP_Up"}[code] for code in solution])
 
-        score_box = wait_for(lambda: single(server.boxes(window)), 10, "no score box appeared")
+        try:
+            score_box = wait_for(lambda: single(server.boxes(window)), 10, "")
+        except AssertionError:
+            self.fail(why_no_box(traced, audio, server, window, solution))
+        box_seen = clock_now()
         crops = []
 
         def drawn():
@@ -135,6 +183,12 @@ class Quiet(GameTestCase):
         key_to_beep_ms = 1000 * (beep - wakes[-1])
         print(f"solving key to beep: {key_to_beep_ms:.2f} ms", file=sys.stderr)
         self.assertLessEqual(key_to_beep_ms, 20, "from the solving key to the beep")
+        print(f"beep to score box seen: {1000 * (box_seen - beep):.0f} ms", file=sys.stderr)
+        # Every font was looked up before the window opened: a lookup once the game runs
+        # would hold the box for as long as fontconfig takes to load, with no limit.
+        late = [call for _, start, call, _ in lines if start > shown and
+                call.startswith("openat(") and re.search(r'"/etc/fonts/|/fontconfig/', call)]
+        self.assertEqual(late, [], "fontconfig loaded its configuration once the game ran")
 
         # The end tick falls due 10 ms after the check that beeped (delivered on time, that
         # check fell due at most a few ms before the beep); the timers started after the exec

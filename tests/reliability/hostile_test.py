@@ -32,6 +32,11 @@ from xsession import read_ppm
 # The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
 PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
                          "build/tests/reliability/libswivlet_hostile_preload.so")
+# A window manager that maps each frame some milliseconds after its window: late_frame_wm.cpp.
+LATE_FRAME_WM = os.environ.get("SWIVLET_LATE_FRAME_WM",
+                               "build/tests/reliability/swivlet_late_frame_wm")
+# Another client's doings to the game's window: x_poke.cpp.
+X_POKE = os.environ.get("SWIVLET_X_POKE", "build/tests/reliability/swivlet_x_poke")
 WINDOW_HEIGHT = 98
 
 # A fontconfig configuration with a warning on the way: the system's own, plus an element
@@ -481,6 +486,154 @@ class DesktopDpi(HostileCase):
                     self.assertRegex(lines[0], r"^swivlet: .*Xft\.dpi.* 5\b", lines)
                 game.stop()
                 server.stop()
+
+
+class BoxCase(HostileCase):
+    """The message box and the X error handler: a box that never opens says why (the game
+    ended, with what status and line, or it still runs)."""
+
+    def box(self, game, other_than=None):
+        try:
+            return game.wait_for_box(other_than=other_than)
+        except AssertionError:
+            status = game.wait(0.5)
+            if status is not None:
+                self.fail(f"no box: the game ended with status {status}, "
+                          f"saying {game.error_text()!r}")
+            self.fail(f"no box, and the game still runs; it said {game.error_text()!r}")
+
+    def late_frame_server(self, gap_ms):
+        """A server whose window manager maps each frame gap_ms after the window in it."""
+        server = self.server()
+        wm = subprocess.Popen([LATE_FRAME_WM, str(gap_ms)], env=server.env,
+                              stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (wm.kill(), wm.wait(), wm.stdout.close()))
+        self.assertEqual(wm.stdout.readline().strip(), "ready", "the window manager did not start")
+        return server
+
+
+class LateFrame(BoxCase):
+    def test_a_window_manager_that_frames_late_sees_both_boxes_of_a_solve_and_a_clean_end(self):
+        """The window manager maps a box's frame some milliseconds after the box, and leaves
+        the box to take the focus itself: until the frame is up the box is mapped but not
+        viewable, and the server refuses it the focus. Both boxes of a solve open, take the
+        focus and close on a typed Return; the game ends with status 0 and says nothing."""
+        for gap in (1, 5, 20, 50):
+            with self.subTest(f"frames {gap} ms after their windows"):
+                server = self.late_frame_server(gap)
+                game = self.game(server)
+                self.ready(game)
+                game.type(*solve_keys())
+                score_box = self.box(game)
+                game.wait_for_focus(score_box[0])
+                server.key("Return")
+                end_box = self.box(game, other_than=score_box)
+                game.wait_for_focus(end_box[0])
+                server.key("Return")
+                self.assertEqual(game.wait(5), 0, game.error_text())
+                self.assertEqual(game.error_text(), "")
+                server.stop()
+
+
+class FontStall(BoxCase):
+    def test_a_font_configuration_that_stalls_after_the_start_holds_no_box(self):
+        """Every face the game draws is looked up before its window opens: a configuration
+        file that becomes a pipe nobody writes once the window is up would hold any lookup
+        after that for ever. Without a window manager the box draws its own title, so both
+        the box's faces are drawn."""
+        folder = self.folder("stall")
+        path = write_configuration(folder, "<include>/etc/fonts/fonts.conf</include>")
+        server = self.server()
+        game = self.game(server, {"FONTCONFIG_FILE": path})
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        os.rename(fifo, path)
+        game.type(ESCAPE)
+        box = self.box(game)
+        self.close_box(game, box, wm=False)
+        self.assertEqual(game.wait(5), 0, game.error_text())
+        self.assertEqual(game.error_text(), "")
+
+
+class BoxScale(BoxCase):
+    def test_a_box_too_wide_for_the_screen_at_the_windows_scale_is_drawn_smaller_on_screen(self):
+        """At Xft.dpi 288 the 1024 x 768 screen holds the game's window three times over
+        (537 x 294), but the farewell box, as wide as its longest line, only twice: the box
+        is drawn at scale 2, exactly as the headless game draws it there, and lies wholly on
+        the screen, a window manager's frame and all."""
+        unit = headless_box([ESCAPE], scale=1, titled=True)
+        self.assertGreater(3 * len(unit[0]), 1024, "the farewell box would fit at scale 3")
+        for wm in (False, True):
+            with self.subTest("openbox" if wm else "no window manager"):
+                server = self.server(xft_dpi="288", wm=wm)
+                game = Game(server, wait=False)
+                self.addCleanup(game.stop)
+                found = server.wait_for_window("Swivlet", width=3 * WINDOW_WIDTH, pid=game.pid)
+                game.window = found[0]
+                game.wait_for_focus()
+                game.type(ESCAPE)
+                box = self.box(game)
+                expected = headless_box([ESCAPE], scale=2, titled=not wm)
+                self.assertEqual(box[1:], (len(expected[0]), len(expected)), "the box's size")
+                wait_for(lambda: window_pixels(server, box[0])[0] == expected, 5,
+                         "the box does not show the farewell box at scale 2")
+                x, y = next((w[4], w[5]) for w in server.windows() if w[0] == box[0])
+                left, right, top, bottom = frame_extents(server, box[0])
+                self.assertTrue(x - left >= 0 and x + box[1] + right <= server.width and
+                                y - top >= 0 and y + box[2] + bottom <= server.height,
+                                f"the box at {x}, {y}, {box[1]} x {box[2]}, frame "
+                                f"{(left, right, top, bottom)}, is not on the screen")
+                self.close_box(game, box, wm)
+                self.assertEqual(game.wait(5), 0, game.error_text())
+                server.stop()
+
+
+def headless_box(keys, scale, titled):
+    """The first box the headless game shows after the keys, at the scale, as rows of
+    0xRRGGBB."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "box.ppm")
+        subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale), "--box", "1"] +
+                       (["--titled"] if titled else []) + [str(k) for k in keys],
+                       check=True, capture_output=True, timeout=60)
+        return read_ppm(path)
+
+
+def frame_extents(server, window):
+    """The window manager's frame around a window (left, right, top, bottom); none without
+    one."""
+    text = server.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
+    match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
+    return tuple(int(v) for v in match.groups()) if match else (0, 0, 0, 0)
+
+
+class XErrors(BoxCase):
+    def test_errors_about_other_windows_leave_the_game_playing_and_its_own_windows_loss_ends_it(self):
+        """A drag and drop from a window that has gone: the game asks that window for its
+        types and answers it, and the server reports both as errors; the farewell box still
+        opens on Escape and the game ends cleanly. Its own window destroyed by another
+        client: it can no longer be shown, and the game ends with one line."""
+        server = self.server()
+        game = self.game(server)
+        poke("drag-from-gone", game.window, server)
+        game.type(ESCAPE)
+        box = self.box(game)
+        self.close_box(game, box, wm=False)
+        self.assertEqual(game.wait(5), 0, game.error_text())
+        self.assertEqual(game.error_text(), "")
+
+        game = self.game(server)
+        poke("destroy", game.window, server)
+        status = game.wait(2)
+        lines = game.error_text().splitlines()
+        self.assert_failed_cleanly(status, lines, game.cores(), "its window destroyed")
+        self.assertRegex(lines[0], r"^swivlet: X error: BadWindow .*\(request \d+\)$")
+
+
+def poke(action, window, server):
+    """Has another client do this to the window (x_poke.cpp)."""
+    subprocess.run([X_POKE, action, str(window)], env=server.env, check=True,
+                   capture_output=True, timeout=30)
 
 
 class Threads(HostileCase):
