@@ -48,4 +48,9 @@ class Face {
 // Throws PlatformError when there is no usable face at that size.
 [[nodiscard]] std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale);
 
+// Finds where the face for `font` comes from now, so that opening it later looks nothing up
+// (a font configuration that stalls once the game runs cannot hang it). Throws PlatformError
+// as open_face does.
+void find_face(const Font& font);
+
 }  // namespace platform

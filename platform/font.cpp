@@ -275,6 +275,10 @@ void start_finding_fonts(const std::vector<Font>& fonts) {
   lookups().start(fonts);
 }
 
+void find_face(const Font& font) {
+  (void)find_font(font);
+}
+
 std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
   return open_freetype_face(find_font(font), font.Bold, pixels, scale);
 }

@@ -181,7 +181,7 @@ const Bitmap& Renderer::picture(const Picture& picture) {
 }
 
 void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
-  for (const Font& font : also) (void)find_font(font);
+  for (const Font& font : also) find_face(font);
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;

@@ -202,6 +202,9 @@ std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
                       " px at scale " + std::to_string(scale));
 }
 
+// The page's glyphs come in its own files, fetched as it starts: there is nothing to find.
+void find_face(const Font& /*font*/) {}
+
 void start_finding_fonts(const std::vector<Font>& /*fonts*/) {
   // Nothing to look up: the page fetches its glyphs as it starts.
 }
