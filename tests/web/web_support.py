@@ -40,7 +40,8 @@ window.swivletTest = {tones: [], keys: []};
 """
 
 BOX_OPEN = "!document.getElementById('box').hidden"
-CANVAS_SHOWN = "!document.getElementById('screen').hidden"
+# False also while a page (re)loading has no canvas yet.
+CANVAS_SHOWN = "document.getElementById('screen')?.hidden === false"
 
 
 @functools.lru_cache(maxsize=None)
