@@ -8,7 +8,10 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "game/form1.h"
 #include "platform/platform_error.h"
 #include "platform/sdl/display.h"
@@ -36,15 +39,34 @@ void say(const std::string& message) {
   (void)!write(STDERR_FILENO, line.data(), line.size());
 }
 
+// Help and the version go to stdout; a stdout that cannot take them fails the status.
+int print(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!open_closed_standard_streams()) return 1;  // no /dev/null: nowhere safe to write
   // A pipe on stderr whose reader has gone makes a write fail instead of ending the game.
   std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const app::CommandLine line = app::parse_command_line(arguments);
+  switch (line.action) {
+    case app::CommandLine::Action::help:
+      return print(app::usage());
+    case app::CommandLine::Action::version:
+      return print("swivlet " SWIVLET_VERSION "\n");
+    case app::CommandLine::Action::refuse:
+      say(line.error);
+      return 2;
+    case app::CommandLine::Action::play:
+      break;
+  }
   try {
     game::Form1 form;
-    return platform::run_in_window(form);
+    return platform::run_in_window(form, line.window);
   } catch (const platform::PlatformError& error) {
     say(error.what());
   } catch (const std::bad_alloc&) {

@@ -187,12 +187,15 @@ bool MessageBox::closes_on_key(Integer virtual_key) {
   return virtual_key == return_key || virtual_key == space || virtual_key == escape;
 }
 
-void MessageBox::key_down(Integer virtual_key) {
-  if (closes_on_key(virtual_key)) key_held_ = virtual_key;
+void MessageBox::key_down(Integer virtual_key, bool repeat) {
+  if (repeat || !closes_on_key(virtual_key)) return;
+  if (std::find(pressed_.begin(), pressed_.end(), virtual_key) == pressed_.end()) {
+    pressed_.push_back(virtual_key);
+  }
 }
 
 bool MessageBox::key_up(Integer virtual_key) {
-  return virtual_key != 0 && virtual_key == key_held_;
+  return std::find(pressed_.begin(), pressed_.end(), virtual_key) != pressed_.end();
 }
 
 bool MessageBox::pointer_pressed(int x, int y) {

@@ -58,9 +58,11 @@ class MessageBox {
   // key is swallowed and goes nowhere.
   [[nodiscard]] static bool closes_on_key(Integer virtual_key);
   // A key pressed and released while the box is open. The box closes when a closing key comes
-  // up that went down while it was open: the release of the key that closed the box before,
-  // or of one held down when it opened, closes nothing.
-  void key_down(Integer virtual_key);
+  // up whose first press came while it was open: the release of the key that closed the box
+  // before, or of one held down when it opened, closes nothing. `repeat`: the press is the
+  // keyboard's auto-repeat of a key held down, not a press of its own; it is ignored, so a key
+  // held from before the box opened stays a key of before however long it repeats.
+  void key_down(Integer virtual_key, bool repeat);
   [[nodiscard]] bool key_up(Integer virtual_key);
   // The pointer's primary button, at pixels from the box's top-left corner. The box closes
   // when the button is pressed and released inside OK; while held the button looks pushed in
@@ -85,9 +87,9 @@ class MessageBox {
   // In 96-dpi pixels.
   int width_ = 0, height_ = 0;
   Rect text_block_, button_, title_line_;
-  Integer key_held_ = 0;  // a closing key that went down while the box was open
-  bool held_ = false;     // the pointer's button went down on OK and is not yet released
-  bool over_ = false;     // the pointer is over OK
+  std::vector<Integer> pressed_;  // the closing keys first pressed while the box was open
+  bool held_ = false;             // the pointer's button went down on OK and is not yet released
+  bool over_ = false;             // the pointer is over OK
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game_fixture.h"
@@ -147,6 +148,33 @@ TEST(VirtualKeys, TheGameIgnoresTheKeypadWithShiftHeldUnderNumLock) {
       EXPECT_EQ(acts(code, shift, 1), state.digits)
           << SDL_GetScancodeName(scancode) << " with modifiers 0x" << std::hex << state.modifiers;
     }
+  }
+}
+
+// The arrow layout: each of its keys sends exactly the code of the keypad key it stands for,
+// with Num Lock on; no other key is part of it, the keypad's own keys and the left Shift
+// neither.
+TEST(ArrowLayout, EachKeySendsTheCodeOfTheKeypadKeyItStandsFor) {
+  const std::pair<SDL_Scancode, SDL_Scancode> layout[] = {
+      {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8},     {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2},
+      {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4},   {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6},
+      {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_5}, {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_KP_7},
+  };
+  std::set<platform::Integer> sent;
+  for (const auto& [key, keypad_key] : layout) {
+    EXPECT_EQ(platform::arrow_key(key),
+              platform::virtual_key(keypad_key, static_cast<Uint16>(KMOD_NUM)))
+        << SDL_GetScancodeName(key);
+    sent.insert(platform::arrow_key(key));
+  }
+  // Between them, the six keys that move and turn the frame.
+  EXPECT_EQ(sent, (std::set<platform::Integer>{98, 100, 101, 102, 103, 104}));
+  for (const SDL_Scancode other :
+       {SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_7,
+        SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_SPACE,
+        SDL_SCANCODE_W, SDL_SCANCODE_8, SDL_SCANCODE_PAGEUP, SDL_SCANCODE_HOME, SDL_SCANCODE_ESCAPE,
+        SDL_SCANCODE_F5, SDL_SCANCODE_1}) {
+    EXPECT_EQ(platform::arrow_key(other), 0) << SDL_GetScancodeName(other);
   }
 }
 

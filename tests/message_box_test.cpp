@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/image.h"
 #include "platform/message_box.h"
@@ -161,19 +163,54 @@ TEST(MessageBoxInput, ReturnSpaceAndEscapeCloseItAndEveryOtherKeyIsSwallowed) {
   for (const auto& [key, closes] : keys) {
     EXPECT_EQ(MessageBox::closes_on_key(key), closes) << key;
     MessageBox box("You got 4796 points!", 1, false);
-    box.key_down(key);
+    box.key_down(key, false);
     EXPECT_EQ(box.key_up(key), closes) << key;
   }
 }
 
-TEST(MessageBoxInput, OnlyAClosingKeyPressedWhileTheBoxIsOpenClosesItWhenReleased) {
-  MessageBox box("You got 4796 points!", 1, false);
-  EXPECT_FALSE(box.key_up(13)) << "the release of the key that closed the box before";
-  box.key_down(65);
-  EXPECT_FALSE(box.key_up(65));
-  box.key_down(32);
-  EXPECT_FALSE(box.key_up(13)) << "another key's release";
-  EXPECT_TRUE(box.key_up(32));
+// What the keyboard sends the box, in order, and after which of those events the box closes
+// (-1: it stays open through all of them).
+struct KeySequence {
+  const char* what;
+  std::vector<std::tuple<char, platform::Integer>> keys;  // 'd' pressed, 'r' repeated, 'u' up
+  int closes_after;
+};
+
+TEST(MessageBoxInput, ItClosesOnTheReleaseOfAClosingKeyFirstPressedWhileItIsOpen) {
+  const KeySequence cases[] = {
+      {"pressed and released at the box", {{'d', 27}, {'u', 27}}, 1},
+      {"pressed at the box, held and repeated, released",
+       {{'d', 27}, {'r', 27}, {'r', 27}, {'u', 27}},
+       3},
+      {"the release of the key that closed the box before", {{'u', 13}}, -1},
+      {"held from before the box: repeated, then released",
+       {{'r', 27}, {'r', 27}, {'r', 27}, {'u', 27}},
+       -1},
+      {"held from before, released, then pressed and released at the box",
+       {{'r', 27}, {'u', 27}, {'d', 27}, {'r', 27}, {'u', 27}},
+       4},
+      {"a key that does not close it", {{'d', 65}, {'u', 65}}, -1},
+      {"another key's release", {{'d', 32}, {'u', 13}, {'u', 32}}, 2},
+      {"pressed at the box while another repeats from before",
+       {{'r', 13}, {'d', 32}, {'r', 13}, {'u', 13}, {'u', 32}},
+       4},
+      {"two keys pressed at the box: the first released closes it",
+       {{'d', 32}, {'d', 13}, {'u', 32}},
+       2},
+  };
+  for (const KeySequence& c : cases) {
+    MessageBox box("You got 4796 points!", 1, false);
+    int closed_after = -1;
+    for (int i = 0; i < static_cast<int>(c.keys.size()) && closed_after < 0; ++i) {
+      const auto [kind, key] = c.keys[static_cast<std::size_t>(i)];
+      if (kind == 'u') {
+        if (box.key_up(key)) closed_after = i;
+      } else {
+        box.key_down(key, kind == 'r');
+      }
+    }
+    EXPECT_EQ(closed_after, c.closes_after) << c.what;
+  }
 }
 
 TEST(MessageBoxInput, AClickClosesItOnlyWhenPressedAndReleasedOnOk) {

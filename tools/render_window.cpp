@@ -2,6 +2,7 @@
 //
 // Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]
 //                              [KEYCODE[@MS] ...]
+//        swivlet_render_window --help
 //
 // Loads the game on the headless backend, presses each virtual-key code in turn (moving the
 // virtual clock on by MS milliseconds after it, when given) and writes the window as drawn
@@ -43,8 +44,30 @@ struct Options {
 };
 
 constexpr const char* usage =
-    "usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]\n"
-    "                             [KEYCODE[@MS] ...]\n";
+    "Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]\n"
+    "                             [KEYCODE[@MS] ...]\n"
+    "Draws the game's window, headless, after pressing each virtual-key code in turn, into\n"
+    "OUT as PNG (or, with --ppm, as binary PPM).\n"
+    "\n"
+    "  --scale K    draw at scale K, 1 to 16 (179 x 98 x K pixels)\n"
+    "  --zoom Z     enlarge the drawing Z times, 1 to 16, by nearest neighbour\n"
+    "  --ppm        write binary PPM instead of PNG\n"
+    "  --box N      draw the N-th message box the game showed instead of the window, and\n"
+    "               print where its OK button lies (\"ok: X Y W H\")\n"
+    "  --titled     draw the box with the title line and frame it has without a window\n"
+    "               manager\n"
+    "  KEYCODE[@MS] a virtual-key code, 1 to 255, then MS milliseconds of the game's clock\n"
+    "  --help       show this help and end\n"
+    "\n"
+    "Prints every message box the game showed (\"message: <text>\"), then the number of\n"
+    "beeps (\"beeps: N\").\n";
+
+// What the command line asks for, or why it cannot be done: the one line that says so.
+struct Parsed {
+  std::optional<Options> options;
+  bool help = false;
+  std::string error;
+};
 
 // A whole decimal number in [low, high], or nothing.
 std::optional<long> number(const std::string& text, long low, long high) {
@@ -68,34 +91,38 @@ std::optional<Press> press(const std::string& text) {
   return result;
 }
 
-std::optional<Options> parse(int argc, char** argv) {
+Parsed parse(int argc, char** argv) {
   Options options;
+  const auto refuse = [](const std::string& why) { return Parsed{std::nullopt, false, why}; };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Parsed{std::nullopt, true, ""};
     if (arg == "--ppm") {
       options.ppm = true;
     } else if (arg == "--titled") {
       options.titled = true;
-    } else if (arg == "--box") {
-      if (i + 1 >= argc) return std::nullopt;
-      const auto value = number(argv[++i], 1, 100);
-      if (!value) return std::nullopt;
-      options.box = static_cast<int>(*value);
-    } else if (arg == "--scale" || arg == "--zoom") {
-      if (i + 1 >= argc) return std::nullopt;
-      const auto value = number(argv[++i], 1, 16);
-      if (!value) return std::nullopt;
-      (arg == "--scale" ? options.scale : options.zoom) = static_cast<int>(*value);
+    } else if (arg == "--box" || arg == "--scale" || arg == "--zoom") {
+      if (i + 1 >= argc) return refuse(arg + " needs a value");
+      const auto value = arg == "--box" ? number(argv[++i], 1, 100) : number(argv[++i], 1, 16);
+      if (!value) {
+        return refuse(arg + (arg == "--box" ? " takes 1 to 100" : " takes 1 to 16") + ", not '" +
+                      argv[i] + "'");
+      }
+      (arg == "--box"     ? options.box
+       : arg == "--scale" ? options.scale
+                          : options.zoom) = static_cast<int>(*value);
+    } else if (arg.starts_with("-")) {
+      return refuse("unknown option '" + arg + "'");
     } else if (options.out.empty()) {
       options.out = arg;
     } else if (const auto key = press(arg)) {
       options.presses.push_back(*key);
     } else {
-      return std::nullopt;
+      return refuse("not a key code 1 to 255 with an optional @MS: '" + arg + "'");
     }
   }
-  if (options.out.empty()) return std::nullopt;
-  return options;
+  if (options.out.empty()) return refuse("no output file given");
+  return Parsed{options, false, ""};
 }
 
 bool save_ppm(const platform::Bitmap& window, const std::string& path) {
@@ -152,13 +179,15 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = parse(argc, argv);
-  if (!options) {
-    std::fputs(usage, stderr);
+  const Parsed parsed = parse(argc, argv);
+  if (parsed.help) return std::fputs(usage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+  if (!parsed.options) {
+    std::fprintf(stderr, "swivlet_render_window: %s (--help shows the usage)\n",
+                 parsed.error.c_str());
     return 2;
   }
   try {
-    return run(*options);
+    return run(*parsed.options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "swivlet_render_window: %s\n", error.what());
     return 1;

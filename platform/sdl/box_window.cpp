@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -204,6 +205,28 @@ bool window_manager_on_display_of(SDL_Window* owner) {
   return !x11 || window_manager_runs(x11->display);
 }
 
+// The keys the X server holds down, by X key code: as it says when the box opens, then as
+// the key events tell. SDL forgets every key held at a change of the focus, so to SDL the
+// first auto-repeat of a key held from the game's window into the box is a fresh press; here
+// it is a press of a key already down, a repeat. (SDL asks the server for detectable
+// auto-repeat: a held key repeats as presses alone, with no release between them.)
+class KeysDown {
+ public:
+  explicit KeysDown(Display* display) { XQueryKeymap(display, down_.data()); }
+
+  // Notes a key event; returns whether it is a press of a key that was down already.
+  bool repeated(const XKeyEvent& key) {
+    char& byte = down_[(key.keycode / 8) % down_.size()];
+    const char bit = static_cast<char>(1 << (key.keycode % 8));
+    const bool was_down = (byte & bit) != 0;
+    byte = static_cast<char>(key.type == KeyPress ? byte | bit : byte & ~bit);
+    return key.type == KeyPress && was_down;
+  }
+
+ private:
+  std::array<char, 32> down_{};
+};
+
 class BoxWindow {
  public:
   BoxWindow(SDL_Window* owner, const std::string& text, int scale) : owner_(owner) {
@@ -233,6 +256,9 @@ class BoxWindow {
     const auto x11 = x11_of(window_.get());
     const Uint8 raw_events = SDL_EventState(SDL_SYSWMEVENT, x11 ? SDL_ENABLE : SDL_QUERY);
     bool key_for_box = false;
+    std::optional<KeysDown> keys_down;
+    if (x11) keys_down.emplace(x11->display);
+    bool repeated = false;  // the last key event was an auto-repeat
     const auto for_box = [&](const SDL_KeyboardEvent& key) {
       return x11 ? key_for_box : key.windowID == id;
     };
@@ -246,6 +272,7 @@ class BoxWindow {
             const XEvent& raw = event.syswm.msg->msg.x11.event;
             if (raw.type == KeyPress || raw.type == KeyRelease) {
               key_for_box = raw.xkey.window == x11->window;
+              repeated = keys_down->repeated(raw.xkey);
             }
           }
           break;
@@ -254,7 +281,10 @@ class BoxWindow {
           open = false;
           break;
         case SDL_KEYDOWN:
-          if (for_box(event.key)) box_->key_down(box_key(event.key.keysym.scancode));
+          if (for_box(event.key)) {
+            box_->key_down(box_key(event.key.keysym.scancode),
+                           event.key.repeat != 0 || (x11 && repeated));
+          }
           break;  // every other key goes nowhere
         case SDL_KEYUP:
           if (for_box(event.key) && box_->key_up(box_key(event.key.keysym.scancode))) {

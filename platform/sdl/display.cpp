@@ -64,6 +64,15 @@ std::string printable(std::string_view text, std::size_t limit) {
   return shown;
 }
 
+bool wayland_reachable() {
+  const auto set = [](const char* name, bool absolute) {
+    const char* value = std::getenv(name);
+    return value != nullptr && (absolute ? value[0] == '/' : value[0] != '\0');
+  };
+  return set("WAYLAND_SOCKET", false) || set("WAYLAND_DISPLAY", true) ||
+         set("XDG_RUNTIME_DIR", true);
+}
+
 std::string display_name() {
   const char* name = std::getenv("DISPLAY");
   return printable(name == nullptr ? "" : name, 64);

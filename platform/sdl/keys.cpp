@@ -75,7 +75,25 @@ constexpr std::array<PlainKey, 38> plain{{
     {SDL_SCANCODE_MINUS, 189},
 }};
 
+// The arrow layout: the keys that stand in for the keypad's six (Departure 2,
+// docs/departures.md).
+constexpr std::array<PlainKey, 6> arrows{{
+    {SDL_SCANCODE_UP, 104},      // keypad 8: the frame up
+    {SDL_SCANCODE_DOWN, 98},     // keypad 2: down
+    {SDL_SCANCODE_LEFT, 100},    // keypad 4: left
+    {SDL_SCANCODE_RIGHT, 102},   // keypad 6: right
+    {SDL_SCANCODE_RETURN, 101},  // keypad 5: clockwise
+    {SDL_SCANCODE_RSHIFT, 103},  // keypad 7: counterclockwise
+}};
+
 }  // namespace
+
+Integer arrow_key(SDL_Scancode scancode) {
+  for (const PlainKey& key : arrows) {
+    if (key.scancode == scancode) return key.code;
+  }
+  return 0;
+}
 
 Integer virtual_key(SDL_Scancode scancode, Uint16 modifiers) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {

@@ -153,6 +153,14 @@ class Video {
     // Set before SDL starts: SDL chains to the handler it found, and puts it back before it
     // closes its connections, whose last errors only come to light then.
     XSetErrorHandler(on_request_error);
+    // Where no Wayland display can be reached, libwayland would say so on stderr as SDL
+    // passes it on its way through the drivers: SDL then tries its other drivers in its own
+    // order without it, down to the invisible one, which the check below turns into the
+    // game's own line.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if ((requested == nullptr || *requested == '\0') && !wayland_reachable()) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
+    }
     errno = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       const int error = errno;
@@ -164,7 +172,6 @@ class Video {
     // Without a display SDL falls back to an invisible driver; that is no window at all,
     // unless a test asked for such a driver on purpose.
     const std::string driver = SDL_GetCurrentVideoDriver();
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") &&
         (requested == nullptr || driver != requested)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -197,11 +204,13 @@ class Video {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend(Form& form, WindowObserver* observer, StartupLimit& startup)
+  SdlBackend(Form& form, const WindowOptions& options, WindowObserver* observer,
+             StartupLimit& startup)
       : form_(form),
         observer_(observer),
         startup_(startup),
-        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1)) {}
+        keys_(options.keys),
+        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
   // Errors about the window after it has gone (SDL's last requests come to light when it
   // closes its connection) are no longer the game's.
   ~SdlBackend() override { game_window = 0; }
@@ -348,7 +357,8 @@ class SdlBackend final : public Backend {
         runtime_.close();
         break;
       case SDL_KEYDOWN: {
-        const Integer code = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
+        Integer code = keys_ == KeyLayout::arrows ? arrow_key(event.key.keysym.scancode) : 0;
+        if (code == 0) code = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
         if (code != 0) {
           runtime_.key_down(code, shift_state(event.key.keysym.mod), arrived);
         } else {
@@ -382,8 +392,10 @@ class SdlBackend final : public Backend {
     return desktop_scale(display.get());
   }
 
-  // The desktop's scale, or the largest at which the window still fits on the screen.
-  static int fitting_scale(const Form& form, int wanted) {
+  // The desktop's scale times the player's zoom, or the largest at which the window still
+  // fits on the screen.
+  static int fitting_scale(const Form& form, int desktop, int zoom) {
+    const int wanted = std::min(desktop, max_scale / std::max(zoom, 1)) * std::max(zoom, 1);
     if (wanted <= 1) return wanted;
     SDL_Rect screen{};
     if (SDL_GetDisplayBounds(0, &screen) != 0) return 1;  // no telling what fits
@@ -391,10 +403,12 @@ class SdlBackend final : public Backend {
     const int fits = std::max(
         1, std::min(screen.w / unit.window_width(form), screen.h / unit.window_height(form)));
     if (wanted <= fits) return wanted;
+    const char* asks = zoom <= 1      ? "the desktop's Xft.dpi asks"
+                       : desktop <= 1 ? "--scale asks"
+                                      : "the desktop's Xft.dpi and --scale ask";
     std::fprintf(stderr,
-                 "swivlet: the desktop's Xft.dpi asks for %d times the size, and the %dx%d "
-                 "screen holds %d: using %d\n",
-                 wanted, screen.w, screen.h, fits, fits);
+                 "swivlet: %s for %d times the size, and the %dx%d screen holds %d: using %d\n",
+                 asks, wanted, screen.w, screen.h, fits, fits);
     return fits;
   }
 
@@ -402,6 +416,7 @@ class SdlBackend final : public Backend {
   WindowObserver* observer_;
   StartupLimit& startup_;
   Video video_;
+  KeyLayout keys_;
   Renderer renderer_;
   Runtime runtime_{*this};
   WindowPtr window_;
@@ -471,7 +486,7 @@ bool x_error_ends_game(int error_code, int request_code, unsigned long resource,
   }
 }
 
-int run_in_window(Form& form, WindowObserver* observer) {
+int run_in_window(Form& form, const WindowOptions& options, WindowObserver* observer) {
   check_resource_limits();
   keep_off_the_message_bus();  // before the font lookup's process starts
   install_signal_handlers();
@@ -479,7 +494,7 @@ int run_in_window(Form& form, WindowObserver* observer) {
   StartupLimit limit("the display " + display_name() + " does not answer");
   // fontconfig loads while SDL opens the display.
   Renderer::start_preparing(form, MessageBox::fonts());
-  SdlBackend backend(form, observer, limit);
+  SdlBackend backend(form, options, observer, limit);
   return backend.run();
 }
 

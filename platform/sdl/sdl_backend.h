@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/form.h"
+#include "platform/sdl/keys.h"
 
 namespace platform {
 
@@ -24,6 +25,12 @@ class WindowObserver {
   virtual void beeped() {}
 };
 
+// What the player asked for on the command line.
+struct WindowOptions {
+  int zoom = 1;  // times the desktop's own scale, capped to what the screen holds
+  KeyLayout keys = KeyLayout::keypad;
+};
+
 // Whether an error the X server reports (its error and request codes, the resource it names)
 // ends the game whose own window is `window` (0: not yet made). The policy, and why, is at
 // its definition.
@@ -33,6 +40,10 @@ class WindowObserver {
 // Loads the form, shows its window centred on the screen and runs the event loop until
 // the program ends; returns the exit status. Throws PlatformError when there is no display
 // or no usable font.
-[[nodiscard]] int run_in_window(Form& form, WindowObserver* observer = nullptr);
+[[nodiscard]] int run_in_window(Form& form, const WindowOptions& options,
+                                WindowObserver* observer = nullptr);
+[[nodiscard]] inline int run_in_window(Form& form, WindowObserver* observer = nullptr) {
+  return run_in_window(form, WindowOptions{}, observer);
+}
 
 }  // namespace platform

@@ -29,7 +29,30 @@ constexpr std::array<PageKey, 13> keys{{
     {"F5", "", 116},
 }};
 
+struct ArrowKey {
+  std::string_view code;  // KeyboardEvent.code
+  Integer virtual_key;
+};
+
+// The arrow layout: the keys that stand in for the keypad's six (Departure 2,
+// docs/departures.md).
+constexpr std::array<ArrowKey, 6> arrows{{
+    {"ArrowUp", 104},     // keypad 8: the frame up
+    {"ArrowDown", 98},    // keypad 2: down
+    {"ArrowLeft", 100},   // keypad 4: left
+    {"ArrowRight", 102},  // keypad 6: right
+    {"Enter", 101},       // keypad 5: clockwise
+    {"ShiftRight", 103},  // keypad 7: counterclockwise
+}};
+
 }  // namespace
+
+Integer arrow_key(std::string_view code) {
+  for (const ArrowKey& known : arrows) {
+    if (known.code == code) return known.virtual_key;
+  }
+  return 0;
+}
 
 Integer virtual_key(std::string_view code, std::string_view key) {
   for (const PageKey& known : keys) {

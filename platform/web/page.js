@@ -21,7 +21,92 @@ mergeInto(LibraryManager.library, {
     frames: 0,
     ended: false,
 
+    // The keys' layout, 'keypad' or 'arrows' (for a keyboard without a keypad: the arrows,
+    // Enter and the right Shift send the keypad's codes), remembered in the page's storage.
+    storageKey: 'swivlet.keys',
+    layout: null,
+    // The keys of the arrow layout (platform/web/keys.cpp maps them): while it is on, the
+    // browser's own actions for them (scrolling, a focused button's click) do not happen.
+    arrowLayoutKeys: {ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, Enter: 1,
+                      ShiftRight: 1},
+
+    keyLayout: function() {
+      if (SwivletPage.layout === null) {
+        var stored = null;
+        try {
+          stored = window.localStorage.getItem(SwivletPage.storageKey);
+        } catch (error) {
+          // No storage (blocked, or a sandboxed frame): the default, for this visit.
+        }
+        SwivletPage.layout = stored === 'arrows' ? 'arrows' : 'keypad';
+      }
+      return SwivletPage.layout;
+    },
+
+    // The page's entry point for the layout toggle of its surround (shell/index.html):
+    // window.swivletSetKeys('arrows' | 'keypad') switches the layout from the next key on
+    // and remembers it for the next visits; it returns the layout now in use, and
+    // window.swivletKeys() tells it without changing it. Any other value changes nothing.
+    setKeys: function(layout) {
+      if (layout !== 'arrows' && layout !== 'keypad') return SwivletPage.keyLayout();
+      SwivletPage.layout = layout;
+      try {
+        window.localStorage.setItem(SwivletPage.storageKey, layout);
+      } catch (error) {
+        // Not remembered where the page may not store anything; it holds for this visit.
+      }
+      return layout;
+    },
+
     element: function(id) { return document.getElementById(id); },
+
+    // Says on the page, in words, why the game cannot run, in place of the game; `retry`:
+    // offer to load the page again.
+    cannotRun: function(why, retry) {
+      if (SwivletPage.ended) return;
+      SwivletPage.ended = true;
+      SwivletPage.element('screen').hidden = true;
+      SwivletPage.element('box').hidden = true;
+      SwivletPage.element('ended-why').textContent = why;
+      SwivletPage.element('again').hidden = !retry;
+      var ended = SwivletPage.element('ended');
+      ended.hidden = false;
+      ended.scrollIntoView({block: 'nearest'});
+    },
+
+    // Before the program runs: opened from a file, the page cannot fetch its WebAssembly
+    // (browsers refuse file:// fetches), so it says how to serve it instead of staying blank;
+    // a program that fails to load or aborts says so too.
+    checkStart: function() {
+      // The program's end on a failure (its WebAssembly not fetched or not compiled, an
+      // abort, a trap) is a WebAssembly.RuntimeError that nothing catches.
+      var failed = function(error) {
+        if (typeof WebAssembly === 'object' && !(error instanceof WebAssembly.RuntimeError)) return;
+        SwivletPage.cannotRun('The game could not load or stopped with an error.', true);
+      };
+      window.addEventListener('error', function(event) { failed(event.error); });
+      window.addEventListener('unhandledrejection', function(event) { failed(event.reason); });
+      if (location.protocol !== 'file:') return;
+      addRunDependency('swivlet-served');  // never met: nothing is fetched
+      var folder = decodeURIComponent(location.pathname.replace(/[^\/]*$/, ''));
+      SwivletPage.cannotRun('Swivlet cannot run from a file: its page must be served over ' +
+                            'http. Serve its folder with a web server, for example ' +
+                            '"python3 -m http.server --bind 127.0.0.1 -d ' + folder + ' 8000", ' +
+                            'and open http://127.0.0.1:8000/ in the browser.', false);
+    },
+
+    // The game starts when the page is first seen: in a tab opened in the background the
+    // program loads but does not run (no form load, no timer) until the tab is shown.
+    startWhenSeen: function() {
+      if (document.visibilityState === 'visible') return;
+      addRunDependency('swivlet-seen');
+      var seen = function() {
+        if (document.visibilityState !== 'visible') return;
+        document.removeEventListener('visibilitychange', seen);
+        removeRunDependency('swivlet-seen');
+      };
+      document.addEventListener('visibilitychange', seen);
+    },
 
     // The window's scale at the viewport (scaleFor), for the window's size at scale 1 as the
     // program gives it; until it does, the game's window's (179 × 98), for the labels' glyphs
@@ -67,6 +152,9 @@ mergeInto(LibraryManager.library, {
       }
       if (key === 'Enter') return keypad ? 'NumpadEnter' : 'Enter';
       if (key === ' ') return 'Space';
+      if (/^(Shift|Control|Alt|Meta)$/.test(key) && event.location > 0) {
+        return key + (event.location === 2 ? 'Right' : 'Left');
+      }
       if (/^[a-z]$/i.test(key)) return 'Key' + key.toUpperCase();
       return key;  // Escape, F1, the arrows …: their codes are their keys' names
     },
@@ -74,14 +162,18 @@ mergeInto(LibraryManager.library, {
     onKeyDown: function(event) {
       if (SwivletPage.ended) return;
       var code = SwivletPage.codeOf(event);
-      if (SwivletPage.ownsKey(code)) event.preventDefault();
+      if (SwivletPage.ownsKey(code) ||
+          (SwivletPage.keyLayout() === 'arrows' && SwivletPage.arrowLayoutKeys[code])) {
+        event.preventDefault();
+      }
       if (SwivletPage.boxOpen) {
         // A box is open: its keys are the box's (which closes on Return, Space or Escape);
         // none reaches the game.
         if (code === 'Enter' || code === 'NumpadEnter' || code === 'Space') {
           event.preventDefault();
         }
-        SwivletPage.boxInput.push([1, code, 0, 0]);
+        // A key held down repeats: the box tells a repeat from a press of its own.
+        SwivletPage.boxInput.push([1, code, event.repeat ? 1 : 0, 0]);
         SwivletPage.resume();
         return;
       }
@@ -129,9 +221,10 @@ mergeInto(LibraryManager.library, {
       context.putImageData(image, 0, 0);
     },
 
-    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio.
-    fit: function(canvas, width, height) {
-      var ratio = window.devicePixelRatio || 1;
+    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio, or
+    // `ratio` when given.
+    fit: function(canvas, width, height, ratio) {
+      ratio = ratio || window.devicePixelRatio || 1;
       canvas.style.width = (width / ratio) + 'px';
       canvas.style.height = (height / ratio) + 'px';
     },
@@ -156,8 +249,6 @@ mergeInto(LibraryManager.library, {
     onResize: function() {
       SwivletPage.fit(SwivletPage.element('screen'), SwivletPage.element('screen').width,
                       SwivletPage.element('screen').height);
-      var box = SwivletPage.element('box-pixels');
-      if (box.width > 0) SwivletPage.fit(box, box.width, box.height);
       SwivletPage.watchZoom();
       if (!SwivletPage.boxOpen) SwivletPage.resume();
     },
@@ -188,9 +279,29 @@ mergeInto(LibraryManager.library, {
       window.focus();
       SwivletPage.element('screen').focus({preventScroll: true});
     },
+
+    // The window's canvas pixels to a CSS pixel as it is shown: a box shown at that ratio is
+    // at the window's size, whatever the device-pixel ratio has become since the window was
+    // last fitted (a zoom).
+    windowRatio: function() {
+      var screen = SwivletPage.element('screen');
+      var shown = screen.getBoundingClientRect().width;
+      return shown > 0 ? screen.width / shown : window.devicePixelRatio || 1;
+    },
   },
 
-  $SwivletPage__postset: "SwivletPage.glyphs('labels-' + SwivletPage.scale());",
+  // As the script starts: the words for a page that cannot run, the start held until the
+  // page is seen, the labels' glyphs fetched meanwhile, and the layout's functions the page's.
+  $SwivletPage__postset: "SwivletPage.checkStart(); SwivletPage.startWhenSeen(); " +
+                         "SwivletPage.glyphs('labels-' + SwivletPage.scale()); " +
+                         'window.swivletSetKeys = SwivletPage.setKeys; ' +
+                         'window.swivletKeys = SwivletPage.keyLayout;',
+
+  // Whether the arrow layout is on, read at each key.
+  swivlet_arrow_keys__deps: ['$SwivletPage'],
+  swivlet_arrow_keys: function() {
+    return SwivletPage.keyLayout() === 'arrows' ? 1 : 0;
+  },
 
   swivlet_page_scale__deps: ['$SwivletPage'],
   swivlet_page_scale: function() {
@@ -326,7 +437,7 @@ mergeInto(LibraryManager.library, {
     var layer = SwivletPage.element('box');
     var canvas = SwivletPage.element('box-pixels');
     SwivletPage.paint(canvas, pixels, width, height, pitch);
-    SwivletPage.fit(canvas, width, height);
+    SwivletPage.fit(canvas, width, height, SwivletPage.windowRatio());
     canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
     SwivletPage.element('box-text').textContent = UTF8ToString(text);
     SwivletPage.boxInput = [];
@@ -355,12 +466,23 @@ mergeInto(LibraryManager.library, {
         held = false;
         input(4, event);
       },
+      // A finger that pans a box larger than the view lets go of the button: released away
+      // from OK, so that it neither stays pushed in nor closes the box.
+      pointercancel: function() {
+        if (!held) return;
+        held = false;
+        SwivletPage.boxInput.push([4, '', -1, -1]);
+        SwivletPage.resume();
+      },
     };
     for (var name in SwivletPage.boxListeners) {
       canvas.addEventListener(name, SwivletPage.boxListeners[name]);
     }
     SwivletPage.boxOpen = true;
     layer.hidden = false;
+    // A box larger than the page's view scrolls; it opens with its middle, and OK, in view.
+    layer.scrollLeft = (layer.scrollWidth - layer.clientWidth) / 2;
+    layer.scrollTop = (layer.scrollHeight - layer.clientHeight) / 2;
     layer.focus();
   },
 
@@ -370,9 +492,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // Suspends the program until the box gets a key or the pointer's button does something;
-  // returns 1 and 5 for a key going down and coming up (its code as UTF-8 into the buffer),
-  // 2, 3, 4 for the button pressed, moved while held and released (the place, in the box's
-  // pixels, into place[0], place[1]).
+  // returns 1 and 5 for a key going down and coming up (its code as UTF-8 into the buffer;
+  // for a key going down, place[0] is 1 when it is an auto-repeat), 2, 3, 4 for the button
+  // pressed, moved while held and released (the place, in the box's pixels, into place[0],
+  // place[1]).
   swivlet_box_next__deps: ['$SwivletPage'],
   swivlet_box_next: function(code, codeSize, place) {
     return Asyncify.handleSleep(function(wakeUp) {

@@ -29,6 +29,7 @@ void swivlet_present(const platform::Pixel* pixels, int width, int height, int p
 int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
+int swivlet_arrow_keys();
 void swivlet_wait(int timeout_ms);
 void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
                       int ok_top, int ok_width, int ok_height, const char* text);
@@ -119,7 +120,9 @@ class PageBackend final : public Backend {
       if (modifiers < 0) return;
       // The key's own time, so that the ticks due before it come first.
       const Milliseconds arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now());
-      const Integer virtual_code = virtual_key(code.data(), key.data());
+      // The layout the player has chosen, as it is at this key.
+      Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
+      if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
       if (virtual_code == 0) {
         runtime_.event_arrived(arrival);  // input all the same: the timers wake up
         continue;
@@ -176,7 +179,8 @@ void PageBackend::show_message(const std::string& text) {
   // The box stands over the window as the handlers have left it so far: the ticks before
   // the one that opens it may have changed the window in the same turn of the loop.
   if (form_.take_repaint()) present();
-  // No window manager draws a title bar in the page: the box draws its own.
+  // No window manager draws a title bar in the page: the box draws its own. It is drawn at
+  // the scale the window is drawn at now, and the page shows it at the window's size.
   MessageBox box(text, renderer_->scale(), true);
   Bitmap picture = box.picture();
   const Rect ok = box.ok_button();
@@ -190,7 +194,7 @@ void PageBackend::show_message(const std::string& text) {
     bool changed = false;
     switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
       case box_key_down:
-        box.key_down(box_key(code.data()));
+        box.key_down(box_key(code.data()), place[0] != 0);  // place[0]: a repeat
         break;
       case box_key_up:
         open = !box.key_up(box_key(code.data()));

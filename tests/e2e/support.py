@@ -32,6 +32,12 @@ KEYSYMS = {
     COUNTERCLOCKWISE: "KP_Home", UP: "KP_Up",
 }
 
+# The arrow layout (swivlet --keys arrows): the keys that send the keypad's codes.
+ARROW_KEYSYMS = {
+    DOWN: "Down", LEFT: "Left", CLOCKWISE: "Return", RIGHT: "Right",
+    COUNTERCLOCKWISE: "Shift_R", UP: "Up",
+}
+
 # No sound device in the tests unless a test asks for one (the disk driver).
 QUIET = {"SDL_AUDIODRIVER": "dummy"}
 
@@ -66,16 +72,12 @@ def single(found):
     return found[0] if len(found) == 1 else None
 
 
-def keysyms(codes):
-    return [KEYSYMS[code] for code in codes]
-
-
 class Game:
     """The game running in a window of an X server."""
 
-    def __init__(self, server, extra_env=None, scale=1):
+    def __init__(self, server, extra_env=None, scale=1, arguments=()):
         self.server = server
-        self.process = server.start(GAME, dict(QUIET, **(extra_env or {})))
+        self.process = server.start(GAME, dict(QUIET, **(extra_env or {})), arguments)
         try:
             window = server.wait_for_window("Swivlet", width=WINDOW_WIDTH * scale,
                                             pid=self.process.pid)
@@ -90,13 +92,27 @@ class Game:
     def pixels(self):
         return self.server.crop(self.x, self.y, self.width, self.height)
 
-    def type(self, *codes):
-        self.server.key(*keysyms(codes))
+    def type(self, *codes, layout=None):
+        """Types the keys of these codes: the keypad's, or those of another layout (a map
+        from code to key name, such as ARROW_KEYSYMS)."""
+        names = KEYSYMS if layout is None else layout
+        self.server.key(*[names[code] for code in codes])
 
     def boxes(self):
         """The open boxes as (id, width, height): a window manager moves a box after it
         appears, so places are left out."""
         return [(box[0], box[2], box[3]) for box in self.server.boxes(self.window)]
+
+    def close_score_box_then_end_box(self, score_box):
+        """Closes the score box with Return, then the end box that follows it. The X server
+        gives the next box the same window id; its size tells it apart: the end text is far
+        longer than "You got N points!", and so is its box."""
+        self.server.key("Return")
+        end_box = wait_for(lambda: single([box for box in self.boxes()
+                                           if box[1] > score_box[1]]),
+                           5, "no wider box (the end box) followed the score box")
+        self.wait_for_focus(end_box[0])
+        self.server.key("Return")
 
     def wait_for_focus(self, window=None):
         window = self.window if window is None else window
@@ -122,8 +138,8 @@ class GameTestCase(unittest.TestCase):
         self.addCleanup(server.stop)
         return server
 
-    def start_game(self, server, extra_env=None, scale=1):
-        game = Game(server, extra_env, scale)
+    def start_game(self, server, extra_env=None, scale=1, arguments=()):
+        game = Game(server, extra_env, scale, arguments)
         self.addCleanup(game.stop)
         return game
 

@@ -54,14 +54,7 @@ class Solve(GameTestCase):
         self.assertLessEqual(seconds, 0.155)
         self.assertAlmostEqual(pitch, 880, delta=880 * 0.02)
 
-        # The X server gives the next box the same window id; its size tells it apart: the
-        # end text is far longer than "You got N points!", and so is its box.
-        server.key("Return")
-        end_box = wait_for(lambda: single([box for box in game.boxes()
-                                           if box[1] > score_box[1]]),
-                           5, "no wider box (the end box) followed the score box")
-        game.wait_for_focus(end_box[0])
-        server.key("Return")
+        game.close_score_box_then_end_box(score_box)
         status = end_status(game.process)
         stderr = game.process.stderr.read()
         self.assertEqual(status, 0, stderr)

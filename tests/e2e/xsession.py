@@ -87,9 +87,9 @@ class XServer:
             raise RuntimeError(f"{command} failed: {result.stderr}")
         return result.stdout
 
-    def start(self, program, extra_env=None, **kwargs):
+    def start(self, program, extra_env=None, arguments=(), **kwargs):
         env = dict(self.env, **(extra_env or {}))
-        return subprocess.Popen([program], env=env, stdout=subprocess.PIPE,
+        return subprocess.Popen([program, *arguments], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, **kwargs)
 
     def windows(self):

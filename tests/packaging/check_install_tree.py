@@ -16,7 +16,8 @@ from pathlib import Path
 sys.path.insert(0, os.path.dirname(__file__))
 from packaging_test import (ICON_SIZES, check, check_deterministic_gzip,  # noqa: E402
                             exec_argv, expected_files, identity, main, metainfo_text,
-                            png_header, read_desktop_entry, source_dir)
+                            png_header, read_desktop_action, read_desktop_entry,
+                            source_dir)
 
 cmake, build, stage, prefix, work = sys.argv[1:]
 
@@ -64,6 +65,11 @@ def check_desktop_entry(root, top, prefix):
     check({"Game", "LogicGame"} <= set(categories),
           f"Categories {entry.get('Categories')!r} lack Game and LogicGame")
     check(entry.get("Keywords", "").strip(";"), "the desktop entry has no Keywords")
+    # The action for a keyboard without a keypad starts the same binary with the arrow layout.
+    action = read_desktop_action(top / f"share/applications/{APP_ID}.desktop", "arrow-keys")
+    check(exec_argv(action) == [binary, "--keys", "arrows"],
+          f"the arrow keys' action runs {action.get('Exec')!r}, not {binary} --keys arrows")
+    check(action.get("Name"), "the arrow keys' action has no Name")
 
 
 def check_icons(top):

@@ -83,6 +83,18 @@ def read_desktop_entry(path):
     return dict(parser["Desktop Entry"])
 
 
+def read_desktop_action(path, action):
+    """The group of one of a desktop entry's actions, which its Actions key must list."""
+    parser = configparser.RawConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str
+    parser.read_string(Path(path).read_text(encoding="utf-8"))
+    listed = parser.get("Desktop Entry", "Actions", fallback="").split(";")
+    check(action in listed, f"{path} lists no action {action} in Actions")
+    group = f"Desktop Action {action}"
+    check(parser.has_section(group), f"{path} has no [{group}] group")
+    return dict(parser[group])
+
+
 def exec_argv(entry):
     """The command line of a desktop entry's Exec, which must use no field codes."""
     command = entry.get("Exec", "")

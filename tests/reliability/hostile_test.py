@@ -405,6 +405,49 @@ class BoxHammer(HostileCase):
                 wait_for(lambda: not game_windows(server), 1, "a window of the game stayed")
                 self.assertLess(elapsed(start), 1.5)
 
+    def test_a_held_escape_opens_the_farewell_box_and_its_release_leaves_the_box_open(self):
+        """Escape held down: its press opens the farewell box, the server's auto-repeat then
+        sends it on to the box as more presses, and it comes up at last. None of that is a
+        press made at the box, so the box stays until a key is pressed and released there."""
+        for wm in (False, True):
+            with self.subTest("openbox" if wm else "no window manager"):
+                server = self.server(wm=wm)
+                # Auto-repeat after 150 ms, 40 presses a second: a second held is plenty.
+                server.run(["xset", "r", "on", "r", "rate", "150", "40"], check=True)
+                self.assertIn("auto repeat:  on", server.run(["xset", "q"], check=True))
+                game = self.game(server)
+                self.ready(game)
+                server.run(["xdotool", "keydown", "Escape"], check=True)
+                try:
+                    box = game.wait_for_box()
+                    game.wait_for_focus(box[0])
+                    time.sleep(1)
+                    repeats = self.escape_presses(server, box[0], 0.5)
+                finally:
+                    server.run(["xdotool", "keyup", "Escape"], check=True)
+                self.assertGreater(repeats, 5, "the held Escape was not repeated to the box")
+                time.sleep(0.5)
+                self.assertIsNone(game.process.poll(), "the release of the held Escape ended "
+                                                       "the game")
+                self.assertEqual(game.boxes(), [box], "the box did not stay open")
+                self.close_box(game, box, wm)
+                self.assertEqual(game.wait(5), 0, game.error_text())
+                self.assertNotIn("swivlet:", game.error_text())
+
+    def escape_presses(self, server, window, seconds):
+        """How many presses of Escape the window gets in that time, as a second client
+        listening to its key events sees them."""
+        watch = subprocess.Popen(["xev", "-id", str(window), "-event", "keyboard"],
+                                 env=server.env, stdout=subprocess.PIPE, text=True)
+        try:
+            time.sleep(seconds)
+        finally:
+            watch.terminate()
+            said, _ = watch.communicate(timeout=5)
+        presses = re.findall(r"^KeyPress event.*\n.*\n.*keysym 0x[0-9a-f]+, (\w+)\)", said,
+                             re.MULTILINE)
+        return presses.count("Escape")
+
     def hammer(self, game, box, wm):
         """Types every game key while the box is open. The box takes the focus, with or
         without a window manager, and lies over the game's window: every key but Escape

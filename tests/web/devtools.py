@@ -36,6 +36,7 @@ class Site:
         """`extra` maps more paths (as "/host.html") to the HTML text served there."""
         if not os.path.isfile(os.path.join(folder, "index.html")):
             raise AssertionError(f"no site in {folder}: run scripts/build-web")
+        self.folder = os.path.abspath(folder)
         extra = extra or {}
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -100,12 +101,32 @@ class Browser:
         with open(port_file) as lines:
             self.port = int(lines.readline())
 
-    def new_page(self):
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank",
-                                         method="PUT")
-        with urllib.request.urlopen(request, timeout=10) as answer:
-            target = json.load(answer)
-        return Page(target["webSocketDebuggerUrl"])
+    def new_page(self, background=False):
+        """A new tab; `background`: opened behind the others, hidden until brought to the
+        front (Page.bringToFront)."""
+        if not background:
+            request = urllib.request.Request(
+                f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                target = json.load(answer)
+            return Page(target["webSocketDebuggerUrl"])
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/version",
+                                    timeout=10) as answer:
+            browser_url = json.load(answer)["webSocketDebuggerUrl"]
+        browser = websocket.create_connection(browser_url, timeout=30, suppress_origin=True)
+        try:
+            browser.send(json.dumps({"id": 1, "method": "Target.createTarget",
+                                     "params": {"url": "about:blank", "background": True}}))
+            while True:
+                message = json.loads(browser.recv())
+                if message.get("id") == 1:
+                    break
+        finally:
+            browser.close()
+        if "error" in message:
+            raise AssertionError(f"Target.createTarget: {message['error']}")
+        return Page(f"ws://127.0.0.1:{self.port}/devtools/page/"
+                    f"{message['result']['targetId']}")
 
     def stop(self):
         if self.process.poll() is None:
@@ -199,15 +220,34 @@ class Page:
         return [[int.from_bytes(raw[i:i + 3], "big") for i in range(row, row + row_bytes, 3)]
                 for row in range(0, len(raw), row_bytes)]
 
-    def key(self, code, key, virtual_key, location=0, modifiers=0, kinds=("rawKeyDown", "keyUp")):
+    def key(self, code, key, virtual_key, location=0, modifiers=0, kinds=("rawKeyDown", "keyUp"),
+            repeat=False):
         """One key pressed and let go, as the keyboard would send it (or only pressed, or
-        only let go, with `kinds`)."""
+        only let go, with `kinds`; `repeat`: the presses are the auto-repeat of a held key)."""
         # The protocol's location tells left from right only: the keypad's (3) is isKeypad.
         common = dict(code=code, key=key, windowsVirtualKeyCode=virtual_key,
                       nativeVirtualKeyCode=virtual_key, location=location,
-                      isKeypad=location == 3, modifiers=modifiers)
+                      isKeypad=location == 3, modifiers=modifiers, autoRepeat=repeat)
         for kind in kinds:
             self.send("Input.dispatchKeyEvent", type=kind, **common)
+
+    def view(self, width, height, scale):
+        """Makes the tab's view `width` × `height` CSS pixels at that device-pixel ratio, as a
+        smaller window or a zoom would."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=False)
+        self.wait_for(f"innerWidth === {width} && devicePixelRatio === {scale}", 5,
+                      "the view did not change")
+
+    def tap(self, x, y):
+        """A finger put down and lifted at one place."""
+        self.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def wheel(self, x, y, right, down):
+        """The mouse's wheel turned over a place, scrolling by CSS pixels."""
+        self.send("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=right,
+                  deltaY=down)
 
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):

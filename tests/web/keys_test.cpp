@@ -79,6 +79,28 @@ TEST(WebKeys, EveryReportedKeyMapsByItsPhysicalKey) {
   }
 }
 
+// The arrow layout, by physical key: each sends the code of the keypad key it stands for;
+// no other key is part of it, the keypad's own keys, the left Shift and the keypad's Enter
+// neither.
+TEST(WebKeys, TheArrowLayoutSendsTheKeypadsCodes) {
+  using platform::web::arrow_key;
+  const Case layout[] = {
+      {"ArrowUp", "8", 104},    {"ArrowDown", "2", 98}, {"ArrowLeft", "4", 100},
+      {"ArrowRight", "6", 102}, {"Enter", "5", 101},    {"ShiftRight", "7", 103},
+  };
+  for (const Case& known : layout) {
+    // The keypad key it stands for, with Num Lock on.
+    EXPECT_EQ(arrow_key(known.code), virtual_key(std::string("Numpad") + known.key, known.key))
+        << known.code;
+    EXPECT_EQ(arrow_key(known.code), known.expected) << known.code;
+  }
+  for (const char* other :
+       {"Numpad8", "Numpad5", "Numpad7", "NumpadEnter", "ShiftLeft", "ControlRight", "Space",
+        "KeyW", "Digit8", "PageUp", "Home", "Escape", "F5", "Digit1", "arrowup", ""}) {
+    EXPECT_EQ(arrow_key(other), 0) << other;
+  }
+}
+
 TEST(WebKeys, AMessageBoxGetsReturnSpaceAndEscapeAndNothingElse) {
   using platform::web::box_key;
   EXPECT_EQ(box_key("Enter"), 13);

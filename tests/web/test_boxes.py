@@ -9,7 +9,7 @@ import unittest
 
 from devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
 from solver import shortest_solution
-from support import rendering, start_board
+from support import WINDOW_WIDTH, rendering, start_board
 from web_support import CANVAS_SHOWN, WebTestCase, box_rendering
 
 CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
@@ -109,8 +109,10 @@ class Boxes(WebTestCase):
                          ["The game has ended.", "Play again"])
         # Play again: the page loads anew with a new game.
         page.evaluate("document.getElementById('again').click()")
-        page.wait_for("performance.getEntriesByType('navigation')[0].type === 'reload' && "
-                      f"{CANVAS_SHOWN}", 10, "no new game after Play again")
+        # (Until the new page has loaded, its canvas may not be there yet.)
+        page.wait_for("performance.getEntriesByType('navigation')[0]?.type === 'reload' && "
+                      f"document.readyState === 'complete' && {CANVAS_SHOWN}", 10,
+                      "no new game after Play again")
         self.assert_canvas_becomes(page, start, "the start board of the new game")
 
     def test_escape_space_and_a_click_on_ok_close_a_box_too(self):
@@ -126,6 +128,102 @@ class Boxes(WebTestCase):
                 page.wait_for("!document.getElementById('ended').hidden", 5,
                               f"{closer} did not close the box")
                 self.assertEqual(self.ended(page), 0)
+
+    def test_a_held_escape_opens_the_farewell_box_and_its_release_leaves_the_box_open(self):
+        # Held down: the first press opens the box, the keyboard's auto-repeat sends more,
+        # then the key comes up. None of that is a press made at the box.
+        page = self.open_game()
+        page.key(*KEYS[ESCAPE], kinds=("rawKeyDown",))
+        self.assertEqual(self.wait_for_box(page, "farewell box"), FAREWELL_TEXT)
+        for _ in range(10):
+            page.key(*KEYS[ESCAPE], kinds=("rawKeyDown",), repeat=True)
+        page.key(*KEYS[ESCAPE], kinds=("keyUp",))
+        self.assertEqual(page.evaluate("swivletTest.keys.map(k => [k[0], k[3]])"),
+                         [["Escape", False]] + [["Escape", True]] * 10)
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            self.assertIsNone(self.ended(page), "the release of the held Escape ended the game")
+            self.assertEqual(self.box_text(page), FAREWELL_TEXT, "the box did not stay open")
+            time.sleep(0.05)
+        # A press at the box, held and repeated, closes it when it comes up.
+        page.key(*RETURN, kinds=("rawKeyDown",))
+        page.key(*RETURN, kinds=("rawKeyDown",), repeat=True)
+        page.key(*RETURN, kinds=("keyUp",))
+        page.wait_for("!document.getElementById('ended').hidden", 5, "the game did not end")
+        self.assertEqual(self.ended(page), 0)
+
+    def test_in_a_view_smaller_than_the_box_it_scrolls_to_every_edge_and_ok_can_be_tapped(self):
+        page = self.open_game()
+        page.view(240, 90, 1)
+        type_keys(page, [ESCAPE])
+        self.wait_for_box(page, "farewell box")
+        left, top, right, bottom, width, height = self.box_in_view(page)
+        self.assertGreater((right - left, bottom - top), (width, height),
+                           "the box is no larger than the view")
+        # The mouse's wheel over the box, as far as it goes each way.
+        page.wheel(120, 45, -5000, -5000)
+        left, top, *_ = self.box_in_view(page)
+        self.assertEqual((left, top), (0, 0), "the box's top left corner cannot be seen")
+        page.wheel(120, 45, 5000, 5000)
+        _, _, right, bottom, width, height = self.box_in_view(page)
+        self.assertEqual((right, bottom), (width, height),
+                         "the box's bottom right corner cannot be seen")
+        # There OK is in view (it lies right of the middle and near the bottom). A finger put
+        # on it that pans the box closes nothing and leaves OK as it was.
+        farewell = box_rendering((ESCAPE,), 1)
+        x, y = self.ok_middle(page)
+        self.assertTrue(0 < x < width and 0 < y < height, (x, y))
+        page.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        for step in range(1, 11):
+            page.send("Input.dispatchTouchEvent", type="touchMove",
+                      touchPoints=[{"x": x + 8 * step, "y": y}])
+        page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.assertGreater(self.box_in_view(page)[2], right, "the pan did not move the box")
+        self.assert_canvas_becomes(page, farewell, "the box after a pan from OK",
+                                   element="box-pixels")
+        self.assertEqual(self.box_text(page), FAREWELL_TEXT)
+        # Tapped, OK closes the box, and the game ends.
+        x, y = self.ok_middle(page)
+        self.assertTrue(0 < x < width and 0 < y < height, (x, y))
+        page.tap(x, y)
+        page.wait_for("!document.getElementById('ended').hidden", 5, "a tap on OK did nothing")
+        self.assertEqual(self.ended(page), 0)
+
+    def box_in_view(self, page):
+        """Once the box has stopped scrolling: its edges in the view and the view's size
+        (left, top, right, bottom, width, height in CSS pixels)."""
+        measure = """(() => {
+            const layer = document.getElementById('box');
+            const box = document.getElementById('box-pixels').getBoundingClientRect();
+            return [box.left, box.top, box.right, box.bottom, layer.clientWidth,
+                    layer.clientHeight];
+        })()"""
+        last = page.evaluate(measure)
+        while True:
+            time.sleep(0.2)
+            now = page.evaluate(measure)
+            if now == last:
+                return now
+            last = now
+
+    def test_after_a_zoom_a_box_comes_out_at_the_windows_scale(self):
+        page = self.open_game()
+        page.view(400, 300, 2)  # the page zoomed to 200 %
+        type_keys(page, [ESCAPE])
+        self.wait_for_box(page, "farewell box")
+        shown = page.evaluate("""['screen', 'box-pixels'].map(id => {
+            const canvas = document.getElementById(id);
+            return [canvas.width, canvas.getBoundingClientRect().width];
+        })""")
+        (window_pixels, window_css), (box_pixels, box_css) = shown
+        scale = window_pixels // WINDOW_WIDTH
+        self.assertEqual(window_pixels, WINDOW_WIDTH * scale)
+        self.assert_canvas_becomes(page, box_rendering((ESCAPE,), 1, scale),
+                                   f"the farewell box at the window's scale {scale}",
+                                   element="box-pixels")
+        self.assertAlmostEqual(box_css / box_pixels, window_css / window_pixels, places=3,
+                               msg="the box's pixels are shown at another size than the "
+                                   "window's")
 
     def ok_middle(self, page, beside=False):
         """The middle of the open box's OK button on the page, or a point just left of it."""

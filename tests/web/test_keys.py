@@ -1,6 +1,8 @@
 """Keys typed into the page through the DevTools protocol, as a keyboard sends them: the
 game takes its keys by physical key and shows what the headless game shows after the same
-keys; the keypad does nothing with Num Lock off, nor do keys the game has no use for."""
+keys; the keypad does nothing with Num Lock off, nor do keys the game has no use for. The
+arrow layout, chosen through the page's swivletSetKeys, makes the arrows, Enter and the right
+Shift send the keypad's codes from the next key on, and the page remembers it."""
 
 import sys
 import unittest
@@ -28,6 +30,12 @@ WITHOUT_CODE = {game_key: ("", key, virtual_key, location)
 # The main row's 5 … 8 report the same keys as the keypad's moves and turns, but at location
 # 0: they are not the game's.
 MAIN_ROW_LIKE_THE_KEYPAD = [("", digit, 48 + int(digit), 0) for digit in "5678"]
+# The arrow layout's keys as the browser reports them (the right Shift at location 2).
+ARROWS = {
+    DOWN: ("ArrowDown", "ArrowDown", 40, 0), LEFT: ("ArrowLeft", "ArrowLeft", 37, 0),
+    CLOCKWISE: ("Enter", "Enter", 13, 0), RIGHT: ("ArrowRight", "ArrowRight", 39, 0),
+    COUNTERCLOCKWISE: ("ShiftRight", "Shift", 16, 2), UP: ("ArrowUp", "ArrowUp", 38, 0),
+}
 
 
 class Keys(WebTestCase):
@@ -65,6 +73,40 @@ class Keys(WebTestCase):
                       "Return without a code did not close the box")
         codes = page.evaluate("[...new Set(swivletTest.keys.map(k => k[0]))]")
         self.assertEqual(codes, [""], "the browser gave the events codes after all")
+    def test_the_arrow_layout_is_chosen_at_once_and_remembered_for_the_next_visit(self):
+        page = self.open_game()
+        self.addCleanup(page.evaluate, "localStorage.clear()")  # the next tests' default
+        self.assertEqual(page.evaluate("swivletKeys()"), "keypad")
+        type_keys(page, MOVES_AND_TURNS, ARROWS)
+        type_keys(page, [F5])
+        self.assert_canvas_becomes(page, rendering([F5]), "the arrow layout's keys, off, then F5")
+
+        self.assertEqual(page.evaluate("swivletSetKeys('arrows')"), "arrows")
+        self.assertEqual(page.evaluate("swivletSetKeys('qwerty')"), "arrows", "a bad value")
+        type_keys(page, MOVES_AND_TURNS[:4], ARROWS)
+        self.assert_canvas_becomes(page, rendering([F5] + MOVES_AND_TURNS[:4]),
+                                   "the arrow layout, on from the next key")
+
+        # A new visit: the layout holds, the keypad works beside it, and the browser scrolls
+        # nothing on the arrows.
+        page = self.open_game()
+        self.assertEqual(page.evaluate("swivletKeys()"), "arrows")
+        type_keys(page, MOVES_AND_TURNS[:5], ARROWS)
+        type_keys(page, MOVES_AND_TURNS[5:])
+        self.assert_canvas_becomes(page, rendering(MOVES_AND_TURNS),
+                                   "moves and turns on the arrow layout, then on the keypad")
+        prevented = page.evaluate("swivletTest.keys.filter(k => k[0].startsWith('Arrow'))"
+                                  ".map(k => k[1])")
+        arrows = [code for code in MOVES_AND_TURNS[:5] if ARROWS[code][0].startswith("Arrow")]
+        self.assertEqual(prevented, [True] * len(arrows),
+                         "the arrows kept the browser's own actions")
+
+        self.assertEqual(page.evaluate("swivletSetKeys('keypad')"), "keypad")
+        type_keys(page, MOVES_AND_TURNS, ARROWS)
+        type_keys(page, [F5])
+        self.assert_canvas_becomes(page, rendering(MOVES_AND_TURNS + [F5]),
+                                   "the arrow layout's keys, off again, then F5")
+        self.assertEqual(page.evaluate("localStorage.getItem('swivlet.keys')"), "keypad")
 
     def test_keys_1_to_4_switch_the_pictures_with_or_without_shift(self):
         page = self.open_game()

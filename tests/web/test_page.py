@@ -1,9 +1,15 @@
 """The page in a headless Chromium: it loads from a local server with nothing from anywhere
 else, and its canvas shows the start board exactly as the game's own headless rendering
-does, at the page's device-pixel scale, one canvas pixel on one device pixel."""
+does, at the page's device-pixel scale, one canvas pixel on one device pixel. Opened from a
+file, or without its program, it says so in words."""
 
+import os
+import shutil
 import sys
+import tempfile
 import unittest
+
+from devtools import Site
 
 from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
 from web_support import WebTestCase
@@ -38,6 +44,51 @@ class PageAtScale1(WebTestCase):
         })()""")
         size = [WINDOW_WIDTH * self.scale, WINDOW_HEIGHT * self.scale]
         self.assertEqual(shown, size + size + ["pixelated"])
+
+
+class CannotRun(WebTestCase):
+    """Where the game cannot run, the page says why in words, in sight, instead of staying
+    blank."""
+
+    def test_opened_from_a_file_the_page_says_that_it_must_be_served_over_http(self):
+        page = self.browser.new_page()
+        self.addCleanup(page.close)
+        page.open("file://" + os.path.join(self.site.folder, "index.html"))
+        why, retry = self.said(page, "the page opened from a file said nothing")
+        self.assertIn("must be served over http", why)
+        self.assertIn(f"-d {self.site.folder}/ 8000", why, "the folder to serve")
+        self.assertFalse(retry, "a button to load the page again from the file")
+
+    def test_a_program_that_cannot_be_fetched_says_so_and_offers_to_load_again(self):
+        folder = tempfile.mkdtemp(prefix="swivlet-web-")
+        self.addCleanup(shutil.rmtree, folder)
+        for name in ("index.html", "swivlet.js"):  # no swivlet.wasm
+            shutil.copy(os.path.join(self.site.folder, name), folder)
+        site = Site(folder)
+        self.addCleanup(site.stop)
+        page = self.browser.new_page()
+        self.addCleanup(page.close)
+        page.open(site.url)
+        why, retry = self.said(page, "the page without its program said nothing")
+        self.assertIn("could not load", why)
+        self.assertTrue(retry)
+
+    def said(self, page, what):
+        """What the page says in place of the game, once it does, and whether it offers to
+        load again; the words in sight and no game."""
+        page.wait_for("!document.getElementById('ended').hidden", 10, what)
+        why, in_sight, game_shown, retry = page.evaluate("""(() => {
+            const why = document.getElementById('ended-why');
+            const place = why.getBoundingClientRect();
+            return [why.textContent,
+                    place.width > 0 && place.height > 0 && place.left >= 0 &&
+                    place.right <= innerWidth && place.top >= 0 && place.bottom <= innerHeight,
+                    !document.getElementById('screen').hidden,
+                    !document.getElementById('again').hidden];
+        })()""")
+        self.assertTrue(in_sight, f"not in sight: {why}")
+        self.assertFalse(game_shown)
+        return why, retry
 
 
 class PageAtScale2(PageAtScale1):

@@ -15,11 +15,18 @@ from support import RENDER_WINDOW, describe_difference
 from xsession import read_ppm
 
 # Runs in the page before its own scripts: notes every tone started (the Web Audio call the
-# beep makes) and, for every key-down, whether the page kept the browser's own action from
-# happening. The listener is the window's last, after the page's own.
+# beep makes), for every key-down whether the page kept the browser's own action from
+# happening, its time and whether it was an auto-repeat (the listener is the window's last,
+# after the page's own), and when the page was first visible (0: from the start).
 HOOKS = """
-window.swivletTest = {tones: [], keys: []};
+window.swivletTest = {tones: [], keys: [],
+                      seen: document.visibilityState === 'visible' ? 0 : null};
 (() => {
+  document.addEventListener('visibilitychange', (event) => {
+    if (document.visibilityState === 'visible' && swivletTest.seen === null) {
+      swivletTest.seen = event.timeStamp;
+    }
+  });
   const start = OscillatorNode.prototype.start;
   const stop = OscillatorNode.prototype.stop;
   OscillatorNode.prototype.start = function (when) {
@@ -34,7 +41,7 @@ window.swivletTest = {tones: [], keys: []};
     return stop.apply(this, arguments);
   };
   window.addEventListener('keydown', (event) => {
-    swivletTest.keys.push([event.code, event.defaultPrevented, event.timeStamp]);
+    swivletTest.keys.push([event.code, event.defaultPrevented, event.timeStamp, event.repeat]);
   });
 })();
 """

@@ -1,0 +1,106 @@
+// The game's command line: what the player asked for, or why nothing can start.
+#include "app/command_line.h"
+
+#include <charconv>
+#include <optional>
+
+#include "platform/sdl/display.h"
+
+namespace app {
+
+namespace {
+
+// A value the player typed, as a message quotes it: one short line.
+std::string quoted(std::string_view text) {
+  // Appended, not joined with +: g++ 12 at -O3 warns of a bogus overlap in "'" + string.
+  std::string shown = "'";
+  shown += platform::printable(text, 60);
+  shown += '\'';
+  return shown;
+}
+
+std::optional<int> whole_number(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "Usage: swivlet [OPTION]...\n"
+         "Turn the quadrants of nine digits until they read 1 to 9.\n"
+         "\n"
+         "  --keys LAYOUT  the keys that move and turn the frame:\n"
+         "                   keypad  the numeric keypad, with Num Lock on (the default):\n"
+         "                           8 2 4 6 move the frame up, down, left, right,\n"
+         "                           5 turns it clockwise, 7 counterclockwise\n"
+         "                   arrows  for a keyboard without a keypad: the arrow keys move\n"
+         "                           the frame, Return turns it clockwise, the right\n"
+         "                           Shift counterclockwise; the keypad works as well\n"
+         "  --scale N      the window N times as large as the desktop's dpi makes it\n"
+         "                 (a whole number; never larger than the screen holds)\n"
+         "  --help         show this help and end\n"
+         "  --version      show the version and end\n"
+         "\n"
+         "In the game: F1 scrambles the board anew, F5 changes the digits' colour,\n"
+         "1 2 3 4 show the background pictures, Esc quits.\n";
+}
+
+// Departure 2 (docs/departures.md): the game takes a command line.
+CommandLine parse_command_line(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  const auto refuse = [&line](std::string why) {
+    line.action = CommandLine::Action::refuse;
+    line.error = std::move(why) + " (swivlet --help lists the options)";
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view name = arguments[i];
+    std::optional<std::string_view> value;
+    if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const bool takes_value = name == "--keys" || name == "--scale";
+    if (!takes_value && value) return refuse(std::string(name) + " takes no value");
+    if (takes_value && !value) {
+      if (i + 1 >= arguments.size()) return refuse(std::string(name) + " needs a value");
+      value = arguments[++i];
+    }
+    if (name == "--help" || name == "-h") {
+      line.action = CommandLine::Action::help;
+      return line;
+    }
+    if (name == "--version") {
+      line.action = CommandLine::Action::version;
+      return line;
+    }
+    if (name == "--keys") {
+      if (*value == "keypad") {
+        line.window.keys = platform::KeyLayout::keypad;
+      } else if (*value == "arrows") {
+        line.window.keys = platform::KeyLayout::arrows;
+      } else {
+        return refuse("--keys takes keypad or arrows, not " + quoted(*value));
+      }
+    } else if (name == "--scale") {
+      const auto zoom = whole_number(*value, 1, platform::max_scale);
+      if (!zoom) {
+        return refuse("--scale takes a whole number from 1 to " +
+                      std::to_string(platform::max_scale) + ", not " + quoted(*value));
+      }
+      line.window.zoom = *zoom;
+    } else if (name.starts_with("-")) {
+      return refuse("unknown option " + quoted(name));
+    } else {
+      return refuse("the game takes no file or other argument, not " + quoted(name));
+    }
+  }
+  return line;
+}
+
+}  // namespace app
