@@ -37,6 +37,7 @@ void Driver::step() {
     const auto input = port_.take();
     if (!input) break;
     handle(*input);
+    port_.handled(*input);
   }
   runtime_.run_due_timers(port_.now());
   Form* form = runtime_.form();

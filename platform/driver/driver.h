@@ -76,6 +76,9 @@ class Port {
   [[nodiscard]] virtual std::unique_ptr<BoxView> open_box(const std::string& text) = 0;
   // Drops the key-downs waiting in the queue.
   virtual void drop_keys() = 0;
+  // An input has been handed over (a port that tells more than the window, the page's
+  // screen-reader line, follows here); nothing by default.
+  virtual void handled(const Input& /*input*/) {}
 };
 
 class Driver final : private Backend {

@@ -19,13 +19,14 @@
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
 #include "platform/render/render.h"
+#include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/keys.h"
 
 // The page's side (page.js). swivlet_box_next suspends the program until the page resumes
 // it; the others return at once.
 extern "C" {
-int swivlet_page_scale();
+int swivlet_page_fit_scale(int unit_width, int unit_height);
 void swivlet_page_open(int width, int height);
 void swivlet_present(const platform::Pixel* pixels, int width, int height, int pitch);
 int swivlet_keys_waiting();
@@ -40,6 +41,7 @@ int swivlet_box_next(char* code, int code_size, int* place);
 void swivlet_box_close();
 void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
 void swivlet_page_end(int status, const char* text);
+void swivlet_say_board(const char* text);
 }
 
 namespace platform::web {
@@ -112,14 +114,19 @@ class PageBox final : public BoxView {
 // driver, which says when to call it next.
 class PagePort final : public Port {
  public:
-  explicit PagePort(std::unique_ptr<Form> form)
-      : form_(std::move(form)), renderer_(swivlet_page_scale()) {}
+  explicit PagePort(std::unique_ptr<Form> form) : form_(std::move(form)) {
+    const Renderer unit(1);
+    unit_width_ = unit.window_width(*form_);
+    unit_height_ = unit.window_height(*form_);
+    renderer_.emplace(page_scale());
+  }
 
   // Loads the form; the page then runs the loop (swivlet_page_run).
   void start() {
-    renderer_.prepare(*form_);  // no font: end before the window appears
+    renderer_->prepare(*form_);  // no font: end before the window appears
     driver_.load(*form_);
     if (ended()) return;
+    say_board();
     swivlet_page_run();
   }
 
@@ -128,6 +135,7 @@ class PagePort final : public Port {
   // second; the runtime then delivers every tick that fell due meanwhile, so the score runs
   // down as it would in front.
   int step() {
+    fit_to_page();  // before the keys: a box they open comes at the new scale
     driver_.step();
     if (ended()) return -2;
     return swivlet_keys_waiting() > 0 ? 0 : driver_.timeout();
@@ -168,7 +176,7 @@ class PagePort final : public Port {
   }
 
   void open_window() override {
-    frame_ = Bitmap(renderer_.window_width(*form_), renderer_.window_height(*form_));
+    frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
     swivlet_page_open(frame_.width(), frame_.height());
   }
 
@@ -176,7 +184,7 @@ class PagePort final : public Port {
     if (frame_.empty()) return;    // no window yet: a box while the form loads
     fetch_shown_pictures(*form_);  // pictures 2 to 4 come when first shown
     const BitmapView view = frame_.view();
-    renderer_.draw(*form_, view);
+    renderer_->draw(*form_, view);
     swivlet_present(view.pixels, view.width, view.height, view.pitch);
   }
 
@@ -185,16 +193,50 @@ class PagePort final : public Port {
   }
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
-    return std::make_unique<PageBox>(text, renderer_.scale());
+    return std::make_unique<PageBox>(text, renderer_->scale());
   }
 
-  void drop_keys() override { swivlet_drop_keys(); }
+  // After a box: the keys typed while it was open go, and the viewport or the zoom may have
+  // changed meanwhile.
+  void drop_keys() override {
+    swivlet_drop_keys();
+    fit_to_page();
+  }
+
+  // Tells a screen reader the board after a key that changed it; ticks alone never do.
+  void handled(const Input& input) override {
+    if (input.kind == Input::Kind::key_down && !driver_.runtime().ended()) say_board();
+  }
 
  private:
   std::unique_ptr<Form> form_;
-  Renderer renderer_;
+  // The scale the page's viewport and zoom ask for.
+  [[nodiscard]] int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
+
+  // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
+  // the game goes on as it was.
+  void fit_to_page() {
+    const int scale = page_scale();
+    if (frame_.empty() || scale == renderer_->scale()) return;
+    renderer_.emplace(scale);
+    renderer_->prepare(*form_);
+    frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
+    form_->invalidate();
+  }
+
+  void say_board() {
+    std::string text = board_text(*form_);
+    if (text == said_) return;
+    said_ = std::move(text);
+    swivlet_say_board(said_.c_str());
+  }
+
+  int unit_width_ = 0;  // the window's size at scale 1
+  int unit_height_ = 0;
+  std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes
   Driver driver_{*this};
-  Bitmap frame_;  // the window's pixels, drawn whole for every frame
+  Bitmap frame_;      // the window's pixels, drawn whole for every frame
+  std::string said_;  // the board as the screen-reader line last said it
 };
 
 // The page's game, between the calls of its timers.
