@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/decode.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/decode.h"
 #include "swivlet_assets.h"
 
 namespace {

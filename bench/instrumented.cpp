@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "game/form1.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 #include "platform/sdl/sdl_backend.h"
 #include "reliability/board_model.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
 #include "platform/headless/headless.h"
-#include "platform/render.h"
+#include "platform/render/font.h"
+#include "platform/render/render.h"
 
 namespace {
 

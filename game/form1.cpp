@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/identity.h"
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // Form1: the game. Its state fields, its own procedures and its event handlers.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 #include "ui/form1_design.h"
 
 namespace game {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/convert.h"
-#include "platform/error.h"
+#include "platform/core/convert.h"
+#include "platform/core/error.h"
 
 namespace {
 

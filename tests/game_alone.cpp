@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "game/form1.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 namespace {
 

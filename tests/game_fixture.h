@@ -5,9 +5,11 @@
 
 #include <array>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "game/form1.h"
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 #include "platform/headless/headless.h"
 
 namespace testing_support {
@@ -59,5 +61,34 @@ class GameTest : public ::testing::Test {
   platform::Headless backend;
   game::Form1 form;
 };
+
+// Everything a key could change.
+inline auto snapshot(game::Form1& form, const platform::Headless& backend) {
+  std::vector<std::uint32_t> colours;
+  for (const platform::Label* label : testing_support::cell_labels(form)) {
+    colours.push_back(label->ForeColor());
+  }
+  return std::make_tuple(testing_support::cells(form), testing_support::texts(form), form.drawn,
+                         form.score, form.colourstep, form.quadrant, form.Shape1.Left(),
+                         form.Shape1.Top(), form.Picture().file().data(), colours,
+                         backend.messages(), backend.ended(), form.Label10.Caption());
+}
+
+// Whether a key-down with this code changes anything, from a game whose frame is in
+// `quadrant` and whose window shows no picture yet (so every skin key shows).
+inline bool acts(platform::Integer code, platform::Integer shift, platform::Integer quadrant) {
+  platform::Headless backend;
+  game::Form1 form;
+  backend.load(form);
+  backend.advance(100);  // a score below 5000, so that F1 shows
+  if (quadrant == 4) {
+    backend.press(98);
+    backend.press(102);
+  }
+  form.Picture(platform::Picture{});
+  const auto before = snapshot(form, backend);
+  backend.press(code, shift);
+  return snapshot(form, backend) != before;
+}
 
 }  // namespace testing_support

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/message_box.h"
+#include "platform/render/image.h"
+#include "platform/render/message_box.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -214,6 +214,32 @@ TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBefor
   EXPECT_EQ(form.dues("tens"), slots(10, 4990));
 }
 
+// The page stamps a key with the time the browser gave it, which may lie before ticks the
+// loop has already delivered: the key then counts as arriving after them, so that a handler
+// never sees time run back and a timer it starts ticks no earlier than what came before.
+TEST(Scheduler, AKeyStampedBeforeTicksAlreadyDeliveredArrivesAfterThem) {
+  Headless backend;
+  platform::Form form;
+  Timer early, started;
+  form.design({.ClientWidth = 2655, .ClientHeight = 1440});
+  form.add(early, {.Interval = 10, .Enabled = true});
+  form.add(started, {.Interval = 10, .Enabled = false});
+  std::vector<std::string> log;
+  early.Tick = [&] { log.push_back("early " + std::to_string(*backend.runtime().tick_due())); };
+  started.Tick = [&] { log.push_back("started " + std::to_string(*backend.runtime().tick_due())); };
+  form.KeyDown = [&](platform::Integer&, platform::Integer) {
+    log.push_back("key");
+    started.Enabled(true);
+  };
+  backend.load(form);
+  backend.advance(100);
+  backend.runtime().key_down('A', 0, 50);
+  backend.advance(10);
+  const std::vector<std::string> tail(log.end() - 5, log.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"early 90", "early 100", "key", "early 110", "started 110"}));
+}
+
 TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
   Headless backend;
   Clocks form(backend, 1000);
@@ -223,6 +249,7 @@ TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
     if (backend.now() == 3000) form.shown.Caption("3");
   };
   backend.load(form);
+  const int first_frame = backend.repaints();
   form.second.Enabled(true);
   backend.advance(5500);
   bool waited = false;
@@ -233,7 +260,7 @@ TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
     }
   }
   EXPECT_TRUE(waited);
-  EXPECT_EQ(backend.repaints(), 1);
+  EXPECT_EQ(backend.repaints(), first_frame + 1);
 }
 
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {

@@ -7,7 +7,7 @@
 
 #include "game/identity.h"
 #include "game_fixture.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(Stall, TheScoreAfterAStallIsWhatTheElapsedTimeMakesItAtAnyLengthAndPhase) {
       set_board(form, {4, 1, 3, 5, 2, 6, 7, 8, 9});  // one clockwise turn of quadrant 1 away
       backend.advance(5000 + phase);
       // Quiet since 2 s: the loop last woke at 5 s, and the score's ticks since have waited.
-      ASSERT_EQ(form.Timer5.due(), 5010);
+      ASSERT_EQ(backend.runtime().due(form.Timer5), 5010);
       backend.stall(length);
       backend.advance(3);
       const platform::Milliseconds key = backend.now();

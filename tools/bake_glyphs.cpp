@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/freetype_face.h"
+#include "platform/render/freetype_face.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 
 #include "game/form1.h"
 #include "platform/headless/headless.h"
-#include "platform/image.h"
-#include "platform/message_box.h"
+#include "platform/render/image.h"
+#include "platform/render/message_box.h"
 
 namespace {
 

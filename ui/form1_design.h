@@ -1,7 +1,7 @@
 // Form1's window as designed: its settings and its controls, with their places and looks.
 #pragma once
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 
 namespace ui {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 
 namespace platform {
 
@@ -19,33 +19,40 @@ Headless::~Headless() = default;
 
 void Headless::load(Form& form) {
   form_ = &form;
-  runtime_.load(form);
-  after_event();
+  driver_.load(form);
 }
 
 void Headless::advance(Milliseconds ms) {
   const Milliseconds target = now_ + ms;
+  Runtime& runtime = driver_.runtime();
   // While a message box is open the loop delivers nothing: time only passes.
-  while (!runtime_.ended() && !runtime_.modal()) {
-    const auto wake = runtime_.next_wake();
+  while (!runtime.ended() && !runtime.modal()) {
+    const auto wake = runtime.next_wake();
     if (!wake || *wake > target) break;
     now_ = std::max(now_, *wake);
-    runtime_.run_due_timers(now_);
-    after_event();
+    driver_.step();
   }
   now_ = std::max(now_, target);
 }
 
 void Headless::press(Integer key_code, Integer shift) {
-  runtime_.key_down(key_code, shift, now_);
-  after_event();
+  // While a message box is open the key is the box's, which lets it go.
+  if (driver_.runtime().modal()) return;
+  waiting_.push_back(
+      {.kind = Input::Kind::key_down, .arrival = now_, .key = key_code, .shift = shift});
+  driver_.step();
 }
 
-void Headless::after_event() {
-  if (form_ != nullptr && form_->take_repaint()) {
-    ++repaints_;
-    if (on_output) on_output("frame", {});
-  }
+std::optional<Input> Headless::take() {
+  if (waiting_.empty()) return std::nullopt;
+  const Input input = waiting_.front();
+  waiting_.pop_front();
+  return input;
+}
+
+void Headless::present() {
+  ++repaints_;
+  if (on_output) on_output("frame", {});
 }
 
 void Headless::beep() {
@@ -53,10 +60,23 @@ void Headless::beep() {
   if (on_output) on_output("beep", {});
 }
 
-void Headless::show_message(const std::string& text) {
+namespace {
+
+// A box that is only recorded: it closes when the test's on_message returns.
+class RecordedBox final : public BoxView {
+ public:
+  MessageBox* rules() override { return nullptr; }
+  std::optional<Input> next() override { return Input{.kind = Input::Kind::close}; }
+  bool paint() override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<BoxView> Headless::open_box(const std::string& text) {
   messages_.push_back(text);
   if (on_output) on_output("box", text);
   if (on_message) on_message(text);
+  return std::make_unique<RecordedBox>();
 }
 
 Bitmap Headless::render(int scale) {

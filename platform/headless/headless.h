@@ -1,18 +1,21 @@
-// The headless backend: a virtual clock that tests advance, keys that tests inject,
-// message boxes and beeps that are recorded, and the window's pixels on request.
+// The headless port: a virtual clock that tests advance, keys that tests inject, message
+// boxes and beeps that are recorded, and the window's pixels on request. The loop is the
+// driver's, the one every backend runs.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
+#include "platform/driver/driver.h"
+#include "platform/render/render.h"
 
 namespace platform {
 
-class Headless final : public Backend {
+class Headless final : public Port {
  public:
   Headless();
   ~Headless() override;
@@ -34,9 +37,9 @@ class Headless final : public Backend {
   // its kind ("frame", "beep", "box") and, for a box, its text.
   std::function<void(const std::string& kind, const std::string& text)> on_output;
 
-  [[nodiscard]] Runtime& runtime() { return runtime_; }
-  [[nodiscard]] bool ended() const { return runtime_.ended(); }
-  [[nodiscard]] int exit_status() const { return runtime_.exit_status(); }
+  [[nodiscard]] Runtime& runtime() { return driver_.runtime(); }
+  [[nodiscard]] bool ended() const { return driver_.runtime().ended(); }
+  [[nodiscard]] int exit_status() const { return driver_.runtime().exit_status(); }
 
   // What the player would have seen and heard. Each box's text is recorded; platform::MessageBox
   // draws it as every backend shows it.
@@ -55,14 +58,19 @@ class Headless final : public Backend {
   // Writes a bitmap as an opaque 8-bit RGB PNG file; false when it cannot be written.
   static bool save_png(const Bitmap& bitmap, const std::string& path);
 
+  // The port (driver.h).
   Milliseconds now() override { return now_; }
-  void show_message(const std::string& text) override;
+  void wait(int /*timeout*/) override {}  // the tests move the clock
+  [[nodiscard]] std::optional<Input> take() override;
+  void open_window() override {}
+  void present() override;
   void beep() override;
+  [[nodiscard]] std::unique_ptr<BoxView> open_box(const std::string& text) override;
+  void drop_keys() override { waiting_.clear(); }
 
  private:
-  void after_event();
-
-  Runtime runtime_{*this};
+  Driver driver_{*this};
+  std::deque<Input> waiting_;
   Form* form_ = nullptr;
   Milliseconds now_ = 0;
   std::vector<std::string> messages_;

@@ -7,16 +7,20 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
+
+#include "platform/core/say.h"
+#include "platform/core/tone.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int sample_rate = 22050;
-constexpr double pitch_hz = 880;
-constexpr double length_s = 0.15;
-constexpr double fade_s = 0.005;  // soft edges, so the tone does not click
-constexpr double amplitude = 0.3 * 32767;
+constexpr double pitch_hz = beep_tone.pitch_hz;
+constexpr double length_s = beep_tone.length_s;
+constexpr double fade_s = beep_tone.fade_s;
+constexpr double amplitude = beep_tone.level * 32767;
 
 std::vector<std::int16_t> make_tone() {
   const int samples = static_cast<int>(sample_rate * length_s);
@@ -86,7 +90,7 @@ bool Beeper::open() {
 }
 
 void Beeper::no_sound() {
-  std::fprintf(stderr, "swivlet: no sound: %s\n", SDL_GetError());
+  say(std::string("no sound: ") + SDL_GetError());
 }
 
 void Beeper::beep() {

@@ -13,10 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/message_box.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/message_box.h"
+#include "platform/sdl/handles.h"
+#include "platform/sdl/keys.h"
 #include "platform/sdl/visual.h"
-#include "platform/sdl_handles.h"
 
 namespace platform {
 
@@ -108,25 +109,6 @@ void mark_as_dialog(const X11Window& box) {
     hints->win_gravity = StaticGravity;
     XSetWMNormalHints(display, box.window, hints);
     XFree(hints);
-  }
-}
-
-// The virtual-key code of the keys a box answers to; 0 for the others. The box closes when
-// such a key comes up, not when it goes down: a tool that sends the press and the release to
-// the box's window finds it still there for the release, and the release of the key that
-// closed one box cannot close the next.
-Integer box_key(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_RETURN2:
-    case SDL_SCANCODE_KP_ENTER:
-      return 13;
-    case SDL_SCANCODE_SPACE:
-      return 32;
-    case SDL_SCANCODE_ESCAPE:
-      return 27;
-    default:
-      return 0;
   }
 }
 
@@ -227,7 +209,8 @@ class KeysDown {
   std::array<char, 32> down_{};
 };
 
-class BoxWindow {
+// The box's window: its events become the driver's input, which applies the box's rules.
+class BoxWindow final : public BoxView {
  public:
   BoxWindow(SDL_Window* owner, const std::string& text, int scale) : owner_(owner) {
     const bool managed = window_manager_on_display_of(owner);
@@ -236,117 +219,122 @@ class BoxWindow {
     window_.reset(SDL_CreateWindow(MessageBox::title, at.x, at.y, box_->width(), box_->height(),
                                    SDL_WINDOW_HIDDEN));
     if (!window_) throw PlatformError(std::string("cannot make the box: ") + SDL_GetError());
+    // A box that cannot be drawn would be a modal loop the player cannot see.
+    canvas_.emplace(window_.get(), box_->width(), box_->height());
+    if (!canvas_->usable()) throw PlatformError("cannot draw the box: " + canvas_->why_not());
     if (owner != nullptr) SDL_SetWindowModalFor(window_.get(), owner);
     if (const auto x11 = x11_of(window_.get())) mark_as_dialog(*x11);
     SDL_ShowWindow(window_.get());
     // Raising it also asks a window manager to make it the active window.
     SDL_RaiseWindow(window_.get());
     focused_ = take_focus(window_.get());
-    draw();
-  }
-
-  // The modal loop: until the box is closed.
-  void run(const std::function<void()>& redraw_owner) {
-    const Uint32 id = SDL_GetWindowID(window_.get());
-    const Uint32 owner_id = owner_ != nullptr ? SDL_GetWindowID(owner_) : 0;
-    std::vector<SDL_Event> for_later;  // the end of the game asked for meanwhile
+    if (!paint()) throw PlatformError("cannot draw the box");
+    id_ = SDL_GetWindowID(window_.get());
+    owner_id_ = owner_ != nullptr ? SDL_GetWindowID(owner_) : 0;
     // SDL names the window with the keyboard focus in a key's event, whatever window the key
     // was sent to; on X11 the X event itself tells which window it is for. A key for the
     // box's window before the box has the focus counts, a key sent to the game's does not.
-    const auto x11 = x11_of(window_.get());
-    const Uint8 raw_events = SDL_EventState(SDL_SYSWMEVENT, x11 ? SDL_ENABLE : SDL_QUERY);
-    bool key_for_box = false;
-    std::optional<KeysDown> keys_down;
-    if (x11) keys_down.emplace(x11->display);
-    bool repeated = false;  // the last key event was an auto-repeat
-    const auto for_box = [&](const SDL_KeyboardEvent& key) {
-      return x11 ? key_for_box : key.windowID == id;
-    };
-    bool open = true;
-    while (open) {
-      SDL_Event event;
-      if (SDL_WaitEvent(&event) == 0) break;  // the event queue is gone: nothing waits
-      switch (event.type) {
-        case SDL_SYSWMEVENT:
-          if (x11 && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-            const XEvent& raw = event.syswm.msg->msg.x11.event;
-            if (raw.type == KeyPress || raw.type == KeyRelease) {
-              key_for_box = raw.xkey.window == x11->window;
-              repeated = keys_down->repeated(raw.xkey);
-            }
-          }
-          break;
-        case SDL_QUIT:
-          for_later.push_back(event);
-          open = false;
-          break;
-        case SDL_KEYDOWN:
-          if (for_box(event.key)) {
-            box_->key_down(box_key(event.key.keysym.scancode),
-                           event.key.repeat != 0 || (x11 && repeated));
-          }
-          break;  // every other key goes nowhere
-        case SDL_KEYUP:
-          if (for_box(event.key) && box_->key_up(box_key(event.key.keysym.scancode))) {
-            open = false;
-          }
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-          if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT &&
-              box_->pointer_pressed(event.button.x, event.button.y)) {
-            draw();
-          }
-          break;
-        case SDL_MOUSEMOTION:
-          if (event.motion.windowID == id && box_->pointer_moved(event.motion.x, event.motion.y))
-            draw();
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT) {
-            if (box_->pointer_released(event.button.x, event.button.y))
-              open = false;
-            else
-              draw();
-          }
-          break;
-        case SDL_WINDOWEVENT:
-          if (event.window.windowID == id) {
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
-            // The first exposure comes once the box is viewable: a window manager that maps
-            // its frame after the box may have made the focus wait for it.
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !focused_) {
-              focused_ = take_focus(window_.get());
-            }
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-              draw();
-            }
-          } else if (event.window.windowID == owner_id) {
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) for_later.push_back(event);
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED && redraw_owner) redraw_owner();
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    if (x11) SDL_EventState(SDL_SYSWMEVENT, raw_events);
+    x11_ = x11_of(window_.get());
+    raw_events_ = SDL_EventState(SDL_SYSWMEVENT, x11_ ? SDL_ENABLE : SDL_QUERY);
+    if (x11_) keys_down_.emplace(x11_->display);
+  }
+
+  ~BoxWindow() override {
+    if (x11_) SDL_EventState(SDL_SYSWMEVENT, raw_events_);
     window_.reset();
-    for (SDL_Event& event : for_later) SDL_PushEvent(&event);
+    for (SDL_Event& event : for_later_) SDL_PushEvent(&event);
+  }
+  BoxWindow(const BoxWindow&) = delete;
+  BoxWindow& operator=(const BoxWindow&) = delete;
+
+  MessageBox* rules() override { return box_.get(); }
+
+  bool paint() override {
+    return canvas_->paint([this](const BitmapView& pixels) { box_->draw(pixels); });
+  }
+
+  std::optional<Input> next() override {
+    while (true) {
+      SDL_Event event;
+      if (SDL_WaitEvent(&event) == 0) return std::nullopt;  // the event queue is gone
+      if (const auto input = input_of(event)) return input;
+    }
   }
 
  private:
-  void draw() {
-    if (!canvas_) canvas_.emplace(window_.get(), box_->width(), box_->height());
-    canvas_->paint([this](const BitmapView& pixels) { box_->draw(pixels); });
+  // The box's input in an event; none for events that go nowhere (every key not for the
+  // box, the owner's included).
+  std::optional<Input> input_of(const SDL_Event& event) {
+    using Kind = Input::Kind;
+    switch (event.type) {
+      case SDL_SYSWMEVENT:
+        if (x11_ && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          const XEvent& raw = event.syswm.msg->msg.x11.event;
+          if (raw.type == KeyPress || raw.type == KeyRelease) {
+            key_for_box_ = raw.xkey.window == x11_->window;
+            repeated_ = keys_down_->repeated(raw.xkey);
+          }
+        }
+        return std::nullopt;
+      case SDL_QUIT:
+        for_later_.push_back(event);  // the end of the game, asked for meanwhile
+        return Input{.kind = Kind::close};
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (!(x11_ ? key_for_box_ : event.key.windowID == id_)) return std::nullopt;
+        return Input{
+            .kind = event.type == SDL_KEYDOWN ? Kind::key_down : Kind::key_up,
+            .key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod),
+            .repeat = event.type == SDL_KEYDOWN && (event.key.repeat != 0 || (x11_ && repeated_))};
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.windowID != id_ || event.button.button != SDL_BUTTON_LEFT) {
+          return std::nullopt;
+        }
+        return Input{.kind = event.type == SDL_MOUSEBUTTONDOWN ? Kind::pointer_pressed
+                                                               : Kind::pointer_released,
+                     .x = event.button.x,
+                     .y = event.button.y};
+      case SDL_MOUSEMOTION:
+        if (event.motion.windowID != id_) return std::nullopt;
+        return Input{.kind = Kind::pointer_moved, .x = event.motion.x, .y = event.motion.y};
+      case SDL_WINDOWEVENT:
+        if (event.window.windowID == id_) {
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Input{.kind = Kind::close};
+          if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+          // The first exposure comes once the box is viewable: a window manager that maps
+          // its frame after the box may have made the focus wait for it.
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !focused_) {
+            focused_ = take_focus(window_.get());
+          }
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            return Input{.kind = Kind::exposed};
+          }
+        } else if (event.window.windowID == owner_id_) {
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) for_later_.push_back(event);
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            return Input{.kind = Kind::owner_exposed};
+        }
+        return std::nullopt;
+      default:
+        return std::nullopt;
+    }
   }
 
   SDL_Window* owner_;
   bool focused_ = false;  // the box has had the focus, or has asked for it while viewable
   std::unique_ptr<MessageBox> box_;
   WindowPtr window_;
-  std::optional<WindowCanvas> canvas_;  // once the window is shown
+  std::optional<WindowCanvas> canvas_;
+  Uint32 id_ = 0;
+  Uint32 owner_id_ = 0;
+  std::optional<X11Window> x11_;
+  Uint8 raw_events_ = 0;
+  bool key_for_box_ = false;
+  std::optional<KeysDown> keys_down_;  // on X11: the keys the server holds down
+  bool repeated_ = false;              // the last key event was an auto-repeat
+  std::vector<SDL_Event> for_later_;   // the end of the game asked for meanwhile
 };
 
 }  // namespace
@@ -370,15 +358,8 @@ bool take_focus(SDL_Window* window) {
   return true;
 }
 
-bool show_box_window(SDL_Window* owner, const std::string& text, int scale,
-                     const std::function<void()>& redraw_owner) {
-  try {
-    BoxWindow box(owner, text, scale);
-    box.run(redraw_owner);
-    return true;
-  } catch (const PlatformError&) {
-    return false;
-  }
+std::unique_ptr<BoxView> open_box_window(SDL_Window* owner, const std::string& text, int scale) {
+  return std::make_unique<BoxWindow>(owner, text, scale);
 }
 
 }  // namespace platform

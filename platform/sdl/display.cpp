@@ -42,28 +42,6 @@ int desktop_scale(Display* display) {
   return scale;
 }
 
-std::string printable(std::string_view text, std::size_t limit) {
-  constexpr std::string_view cut = "...";
-  std::string shown;
-  std::size_t fits = 0;  // how much of `shown` still leaves room for the mark after it
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-    if (shown.size() + cut.size() <= limit) fits = shown.size();
-    if (shown.size() > limit) {
-      shown.resize(fits);
-      return shown + std::string(cut);
-    }
-  }
-  return shown;
-}
-
 bool wayland_reachable() {
   const auto set = [](const char* name, bool absolute) {
     const char* value = std::getenv(name);

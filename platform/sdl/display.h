@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/say.h"
+
 using Display = struct _XDisplay;
 
 namespace platform {
@@ -26,11 +28,6 @@ inline constexpr int max_scale = 1024;
 
 // The text made safe for one line of a message: control characters and bytes outside ASCII
 // shown as \xNN, and at most `limit` bytes, the cut marked with "...".
-[[nodiscard]] std::string printable(std::string_view text, std::size_t limit);
-
-// Whether a Wayland display could be reached at all: a socket handed over (WAYLAND_SOCKET),
-// or a socket path that is absolute itself or lies in an absolute runtime folder
-// (XDG_RUNTIME_DIR). Without either, libwayland refuses to connect.
 [[nodiscard]] bool wayland_reachable();
 
 // The display's name (DISPLAY) as a message shows it.

@@ -3,7 +3,8 @@
 
 #include <SDL.h>
 
-#include "platform/types.h"
+#include "platform/core/keys.h"
+#include "platform/core/types.h"
 
 namespace platform {
 

@@ -1,8 +1,15 @@
-// What the game's process asks of the system before it starts: descriptors, address space,
-// and no message bus.
+// The desktop game's process set-up, in one ordered sequence: what it asks of the system
+// before it starts (standard streams, signals, descriptors, address space, no message bus,
+// no Compose table), before any thread starts.
 #pragma once
 
 namespace platform {
+
+// Sets the process up, every step in its order (process.cpp lists them), once: a second call
+// does nothing. Returns false when the closed standard streams cannot be opened on /dev/null
+// (nowhere is safe to write); throws PlatformError from check_resource_limits. Call first,
+// before any thread starts.
+[[nodiscard]] bool prepare_process();
 
 // Throws PlatformError naming the limit when the process's resource limits leave too few
 // file descriptors or too little address space for the game to start. Checked first, because

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,19 +20,19 @@
 #include <string>
 #include <utility>
 
-#include "platform/decode.h"
-#include "platform/image.h"
-#include "platform/message_box.h"
-#include "platform/platform_error.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/core/platform_error.h"
+#include "platform/core/runtime.h"
+#include "platform/render/decode.h"
+#include "platform/render/image.h"
+#include "platform/render/message_box.h"
+#include "platform/render/render.h"
 #include "platform/sdl/beep.h"
 #include "platform/sdl/box_window.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/process.h"
 #include "platform/sdl/visual.h"
-#include "platform/sdl_handles.h"
 
 namespace platform {
 
@@ -41,28 +40,13 @@ namespace {
 
 constexpr const char* title = "Swivlet";
 
-// SIGTERM, SIGINT and SIGHUP (the terminal or the session has gone) end the game at once, also
-// while a message box is open. The game keeps nothing to save or flush, so ending the process
-// here is a clean end: the X server takes the game's windows, the box's too, away with its
-// connection.
-extern "C" void end_on_signal(int /*signal*/) {
-  _exit(0);
-}
-
-void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
-}
-
 // The one line the game says when something ends it from outside the event loop (a display
 // that never answers, a display that has gone), kept ready so that a signal handler can write
 // it as it is.
 class LastWords {
  public:
   static void set(const std::string& message) {
-    const std::string line = "swivlet: " + printable(message, 400) + "\n";
+    const std::string line = one_line(message);
     length_ = 0;  // no half-written line if the signal comes now
     line.copy(text_.data(), std::min(line.size(), text_.size()));
     length_ = std::min(line.size(), text_.size());
@@ -202,10 +186,10 @@ class Video {
   std::string driver_;
 };
 
-class SdlBackend final : public Backend {
+// The desktop's port: SDL's window, event queue, box window and beep under the driver.
+class SdlPort final : public Port {
  public:
-  SdlBackend(Form& form, const WindowOptions& options, WindowObserver* observer,
-             StartupLimit& startup)
+  SdlPort(Form& form, const WindowOptions& options, WindowObserver* observer, StartupLimit& startup)
       : form_(form),
         observer_(observer),
         startup_(startup),
@@ -213,9 +197,9 @@ class SdlBackend final : public Backend {
         renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
   // Errors about the window after it has gone (SDL's last requests come to light when it
   // closes its connection) are no longer the game's.
-  ~SdlBackend() override { game_window = 0; }
-  SdlBackend(const SdlBackend&) = delete;
-  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlPort() override { game_window = 0; }
+  SdlPort(const SdlPort&) = delete;
+  SdlPort& operator=(const SdlPort&) = delete;
 
   int run() {
     StartupLimit::expect("the font configuration does not load");
@@ -223,16 +207,7 @@ class SdlBackend final : public Backend {
     // runs would be under no time limit.
     renderer_.prepare(form_, MessageBox::fonts());
     StartupLimit::expect("the display " + display_name() + " does not answer");
-    runtime_.load(form_);
-    if (runtime_.ended()) return runtime_.exit_status();
-    open_window();
-    startup_.done();
-    while (!runtime_.ended()) {
-      wait_and_handle_events();
-      runtime_.run_due_timers(now());
-      if (form_.take_repaint()) present();
-    }
-    return runtime_.exit_status();
+    return driver_.run(form_);
   }
 
   // The monotonic clock itself: the loop reads it several times a tick.
@@ -242,34 +217,50 @@ class SdlBackend final : public Backend {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
 
-  void show_message(const std::string& text) override {
-    // The runtime's own box, in a dialog window over the game's at the game's scale; the
-    // game's window is kept drawn while the box is open.
-    const auto redraw = [this] {
-      if (window_) present();
-    };
-    // What the handler changed before it opened the box (the solved digits' new colour) is
-    // on the screen under the box, also when the loop ran that change's tick in the same turn.
-    if (window_ && form_.take_repaint()) present();
-    if (!show_box_window(window_.get(), text, renderer_.scale(), redraw)) {
-      // No box can be shown (the display is gone): the text still reaches the player.
-      std::fprintf(stderr, "swivlet: %s\n", text.c_str());
-    }
-    // Keys typed while the box was open are not meant for the game.
-    if (window_) {
-      SDL_PumpEvents();
-      SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-      take_focus(window_.get());
-    }
+  // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
+  // until the next event or the time to run the timers.
+  void wait(int timeout) override {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) != 0) waiting_ = event;
+    if (observer_ != nullptr) observer_->woke();
   }
 
-  void beep() override {
-    if (observer_ != nullptr) observer_->beeped();
-    beeper_.beep();
+  std::optional<Input> take() override {
+    SDL_Event event;
+    if (waiting_) {
+      event = *std::exchange(waiting_, std::nullopt);
+    } else if (SDL_PollEvent(&event) == 0) {
+      return std::nullopt;
+    }
+    if (observer_ != nullptr) observer_->event_arrived(event);
+    Input input{.arrival = arrival(event)};
+    switch (event.type) {
+      case SDL_QUIT:
+        input.kind = Input::Kind::close;
+        break;
+      case SDL_KEYDOWN:
+        input.kind = Input::Kind::key_down;
+        // The layout the player chose: in the arrow layout its keys stand in for the keypad's.
+        input.key = keys_ == KeyLayout::arrows ? arrow_key(event.key.keysym.scancode) : 0;
+        if (input.key == 0)
+          input.key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
+        input.shift = shift_state(event.key.keysym.mod);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          input.kind = Input::Kind::close;
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          input.kind = Input::Kind::exposed;
+        }
+        break;
+      default:
+        break;
+    }
+    return input;
   }
 
- private:
-  void open_window() {
+  void open_window() override {
     const int width = renderer_.window_width(form_);
     const int height = renderer_.window_height(form_);
     window_.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -283,11 +274,39 @@ class SdlBackend final : public Backend {
       game_window = info.info.x11.window;
     }
     SDL_ShowWindow(window_.get());
-    (void)form_.take_repaint();  // the first frame shows everything
-    present();
-    if (observer_ != nullptr) observer_->shown(window_.get());
+    shown_ = true;
   }
 
+  void present() override {
+    if (!window_) return;  // a box while the form loads
+    const bool painted =
+        canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); });
+    if (painted && observer_ != nullptr) observer_->presented();
+    // The first frame is on the screen: the window is up, and start-up is over.
+    if (std::exchange(shown_, false)) {
+      if (observer_ != nullptr) observer_->shown(window_.get());
+      startup_.done();
+    }
+  }
+
+  void beep() override {
+    if (observer_ != nullptr) observer_->beeped();
+    beeper_.beep();
+  }
+
+  // The runtime's own box, in a dialog window over the game's at the game's scale.
+  std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    return open_box_window(window_.get(), text, renderer_.scale());
+  }
+
+  void drop_keys() override {
+    if (!window_) return;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    take_focus(window_.get());
+  }
+
+ private:
   void set_icon() {
     const Picture icon = form_.Icon();
     if (icon.empty()) return;
@@ -303,13 +322,6 @@ class SdlBackend final : public Backend {
     if (surface) SDL_SetWindowIcon(window_.get(), surface.get());
   }
 
-  void present() {
-    if (!canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); })) {
-      return;
-    }
-    if (observer_ != nullptr) observer_->presented();
-  }
-
   // A window nothing can be drawn on ends the game, rather than stay blank.
   void choose_drawing() {
     canvas_.emplace(window_.get(), renderer_.window_width(form_), renderer_.window_height(form_));
@@ -319,65 +331,12 @@ class SdlBackend final : public Backend {
     }
   }
 
-  // Milliseconds until the runtime must run its timers next; -1 when no timer runs. While the
-  // window is quiet that is the first tick that can wait no longer, about once a second.
-  [[nodiscard]] int time_to_next_wake() {
-    const auto wake = runtime_.next_wake();
-    if (!wake) return -1;
-    const Milliseconds wait = *wake - now();
-    return wait <= 0 ? 0 : static_cast<int>(std::min<Milliseconds>(wait, INT_MAX));
-  }
-
-  // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
-  // until the next event or the time to run the timers, then handles every pending event.
-  void wait_and_handle_events() {
-    SDL_Event event;
-    const bool got = SDL_WaitEventTimeout(&event, time_to_next_wake()) != 0;
-    if (observer_ != nullptr) observer_->woke();
-    if (!got) return;
-    do {
-      handle(event);
-    } while (!runtime_.ended() && SDL_PollEvent(&event) != 0);
-  }
-
   // When an event arrived on the loop's clock: SDL stamps each event with its own clock when
   // it queues it, which may be a while before the loop takes it.
   [[nodiscard]] Milliseconds arrival(const SDL_Event& event) {
     const Milliseconds taken = now();
     const auto age = static_cast<Milliseconds>(SDL_GetTicks() - event.common.timestamp);
     return age > 0 && age < taken ? taken - age : taken;
-  }
-
-  // Every event first has the runtime deliver the ticks due before it arrived.
-  void handle(const SDL_Event& event) {
-    if (observer_ != nullptr) observer_->event_arrived(event);
-    const Milliseconds arrived = arrival(event);
-    switch (event.type) {
-      case SDL_QUIT:
-        runtime_.close();
-        break;
-      case SDL_KEYDOWN: {
-        Integer code = keys_ == KeyLayout::arrows ? arrow_key(event.key.keysym.scancode) : 0;
-        if (code == 0) code = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
-        if (code != 0) {
-          runtime_.key_down(code, shift_state(event.key.keysym.mod), arrived);
-        } else {
-          runtime_.event_arrived(arrived);
-        }
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        runtime_.event_arrived(arrived);
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) runtime_.close();
-        if (!runtime_.ended() && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-          present();
-        }
-        break;
-      default:
-        runtime_.event_arrived(arrived);
-        break;
-    }
   }
 
   // What the game takes from the X desktop before its window is made: the scale, and a
@@ -406,9 +365,9 @@ class SdlBackend final : public Backend {
     const char* asks = zoom <= 1      ? "the desktop's Xft.dpi asks"
                        : desktop <= 1 ? "--scale asks"
                                       : "the desktop's Xft.dpi and --scale ask";
-    std::fprintf(stderr,
-                 "swivlet: %s for %d times the size, and the %dx%d screen holds %d: using %d\n",
-                 asks, wanted, screen.w, screen.h, fits, fits);
+    say(std::string(asks) + " for " + std::to_string(wanted) + " times the size, and the " +
+        std::to_string(screen.w) + "x" + std::to_string(screen.h) + " screen holds " +
+        std::to_string(fits) + ": using " + std::to_string(fits));
     return fits;
   }
 
@@ -418,19 +377,13 @@ class SdlBackend final : public Backend {
   Video video_;
   KeyLayout keys_;
   Renderer renderer_;
-  Runtime runtime_{*this};
+  Driver driver_{*this};
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is made
+  std::optional<SDL_Event> waiting_;    // the event that ended the wait, not yet taken
+  bool shown_ = false;                  // the window is shown and waits for its first frame
   Beeper beeper_;
 };
-
-// SDL's X11 keyboard opens an input method, which makes Xlib read and parse the locale's
-// Compose table (half a megabyte of text, a third of the start-up time). The game reads
-// keys by scancode and takes no text, so it gives Xlib an empty table. Set before any thread
-// starts: the environment is not safe to change while another thread reads it.
-void skip_the_compose_table() {
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
-}
 
 }  // namespace
 
@@ -487,15 +440,14 @@ bool x_error_ends_game(int error_code, int request_code, unsigned long resource,
 }
 
 int run_in_window(Form& form, const WindowOptions& options, WindowObserver* observer) {
-  check_resource_limits();
-  keep_off_the_message_bus();  // before the font lookup's process starts
-  install_signal_handlers();
-  skip_the_compose_table();
+  // The process first (process.cpp), then, in this order: the time limit on start-up, the
+  // font lookup's child process (before SDL starts any thread; fontconfig loads while SDL
+  // opens the display), and the window with SDL's video behind it.
+  if (!prepare_process()) return 1;  // no /dev/null: nowhere is safe to write
   StartupLimit limit("the display " + display_name() + " does not answer");
-  // fontconfig loads while SDL opens the display.
   Renderer::start_preparing(form, MessageBox::fonts());
-  SdlBackend backend(form, options, observer, limit);
-  return backend.run();
+  SdlPort port(form, options, observer, limit);
+  return port.run();
 }
 
 }  // namespace platform

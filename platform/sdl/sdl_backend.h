@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 #include "platform/sdl/keys.h"
 
 namespace platform {
@@ -37,8 +37,9 @@ struct WindowOptions {
 [[nodiscard]] bool x_error_ends_game(int error_code, int request_code, unsigned long resource,
                                      unsigned long window);
 
-// Loads the form, shows its window centred on the screen and runs the event loop until
-// the program ends; returns the exit status. Throws PlatformError when there is no display
+// Sets the process up (process.h), loads the form, shows its window centred on the screen and
+// runs the event loop until the program ends; returns the exit status (1 when the closed
+// standard streams cannot be opened). Throws PlatformError when there is no display
 // or no usable font.
 [[nodiscard]] int run_in_window(Form& form, const WindowOptions& options,
                                 WindowObserver* observer = nullptr);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/render/image.h"
 
 using Display = struct _XDisplay;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 #include "swivlet_assets.h"
 
 // The page's side (page.js): fetches the site's file `name` into `room` (`size` bytes),

@@ -1,7 +1,7 @@
 // The pictures the page fetches when the game first shows them, not with the program.
 #pragma once
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 
 namespace platform::web {
 

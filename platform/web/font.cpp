@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/face.h"
-#include "platform/font.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/face.h"
+#include "platform/render/font.h"
 
 // The page's side (page.js). swivlet_glyphs hands over a fetched file of glyphs in memory of
 // the program's (its length; 0: still on its way; -1: it could not be fetched);

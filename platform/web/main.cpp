@@ -1,22 +1,17 @@
 // Swivlet in the browser: the same game on the page's canvas.
-#include <cstdio>
-#include <exception>
+#include <memory>
 #include <string>
 
 #include "game/form1.h"
-#include "platform/platform_error.h"
+#include "platform/core/say.h"
 #include "platform/web/web_backend.h"
 
 int main() {
-  try {
-    game::Form1 form;
-    return platform::web::run_in_page(form);
-  } catch (const platform::PlatformError& error) {
-    std::fprintf(stderr, "swivlet: %s\n", error.what());
-    platform::web::show_failure(std::string("The game cannot run: ") + error.what());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "swivlet: internal error: %s\n", error.what());
-    platform::web::show_failure(std::string("The game cannot run: ") + error.what());
-  }
-  return 1;
+  return platform::run_or_say(
+      [] {
+        // The game outlives main(): the page's timers run it on (web_backend.h).
+        platform::web::run_in_page(std::make_unique<game::Form1>());
+        return 0;
+      },
+      [](const std::string& why) { platform::web::show_failure("The game cannot run: " + why); });
 }

@@ -1,9 +1,10 @@
 // The page's side of the browser backend: the canvas, the keyboard, the message box, the
 // beep and the end, as functions the program imports (an emscripten JavaScript library).
 //
-// The program's loop runs inside the page's own event loop: swivlet_wait, swivlet_box_next,
-// swivlet_glyphs_wait and swivlet_fetch suspend it (Asyncify) until a timer runs out, a key
-// arrives, the box is closed or a file has come, and the page carries on meanwhile.
+// The program's loop runs inside the page's own event loop: a timer of the page, or a key,
+// calls swivlet_step (one turn of the loop), which says when to call it next. Inside a step
+// swivlet_box_next, swivlet_glyphs_wait and swivlet_fetch suspend the program (Asyncify)
+// until the box gets input or a file has come, and the page carries on meanwhile.
 //
 // The text's glyphs come in files drawn at build time for every scale up to SWIVLET_MAX_SCALE
 // (the build's --pre-js): the labels' for the page's scale are fetched as the script starts,
@@ -12,8 +13,9 @@
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
     keys: [],         // key-downs for the game: [code, key, modifiers, arrival]
-    wake: null,       // resumes a suspended swivlet_wait or swivlet_box_next
-    timer: 0,         // the setTimeout of that wait
+    wake: null,       // resumes a suspended swivlet_box_next
+    timer: 0,         // the setTimeout of the next step
+    stepping: false,  // a step runs (or waits, suspended, in a box)
     boxOpen: false,   // whether a message box is open
     boxInput: [],     // the box's keys and pointer input: [kind, code, x, y]
     boxListeners: {}, // the box's pointer listeners, by event
@@ -181,7 +183,7 @@ mergeInto(LibraryManager.library, {
       // The event's time is on the clock the program reads, performance.now()'s.
       var arrival = Math.min(event.timeStamp, performance.now());
       SwivletPage.keys.push([code, event.key, modifiers, arrival]);
-      SwivletPage.resume();
+      SwivletPage.schedule(0);
     },
 
     // A box closes when its closing key comes up, not when it goes down.
@@ -195,8 +197,26 @@ mergeInto(LibraryManager.library, {
       var wake = SwivletPage.wake;
       if (!wake) return;
       SwivletPage.wake = null;
-      clearTimeout(SwivletPage.timer);
       wake();
+    },
+
+    // The next step in `timeout` ms (-1: at the next key; -2: never, the program has ended).
+    // A step that runs already schedules its own follower when it returns.
+    schedule: function(timeout) {
+      if (SwivletPage.stepping || SwivletPage.ended || timeout < -1) return;
+      clearTimeout(SwivletPage.timer);
+      SwivletPage.timer = timeout >= 0 ? setTimeout(SwivletPage.step, timeout) : 0;
+    },
+
+    step: function() {
+      SwivletPage.timer = 0;
+      if (SwivletPage.stepping || SwivletPage.ended) return;
+      SwivletPage.stepping = true;
+      Promise.resolve(ccall('swivlet_step', 'number', [], [], {async: true}))
+          .then(function(next) {
+            SwivletPage.stepping = false;
+            SwivletPage.schedule(SwivletPage.keys.length > 0 ? 0 : next);
+          });
     },
 
     // Copies 0xAARRGGBB pixels from the program's memory onto a canvas, opaque.
@@ -420,13 +440,10 @@ mergeInto(LibraryManager.library, {
     SwivletPage.keys.length = 0;
   },
 
-  // Suspends the program until a key arrives or `timeout` ms have passed (-1: no limit).
-  swivlet_wait__deps: ['$SwivletPage'],
-  swivlet_wait: function(timeout) {
-    return Asyncify.handleSleep(function(wakeUp) {
-      SwivletPage.wake = wakeUp;
-      if (timeout >= 0) SwivletPage.timer = setTimeout(SwivletPage.resume, timeout);
-    });
+  // The form has loaded and shows its first frame: the page's timers run the loop from now.
+  swivlet_page_run__deps: ['$SwivletPage'],
+  swivlet_page_run: function() {
+    SwivletPage.schedule(0);
   },
 
   // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in
@@ -526,10 +543,10 @@ mergeInto(LibraryManager.library, {
     SwivletPage.element('screen').focus();
   },
 
-  // The beep: an 880 Hz tone of 0.15 s with soft edges. Where the page may not play sound
-  // (no Web Audio, or not allowed yet) it stays silent.
+  // The beep: the program's tone (platform/core/tone.h), a sine with soft edges. Where the
+  // page may not play sound (no Web Audio, or not allowed yet) it stays silent.
   swivlet_beep__deps: ['$SwivletPage'],
-  swivlet_beep: function() {
+  swivlet_beep: function(pitch, length, fade, peak) {
     try {
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
@@ -542,11 +559,11 @@ mergeInto(LibraryManager.library, {
       var tone = audio.createOscillator();
       var level = audio.createGain();
       tone.type = 'sine';
-      tone.frequency.value = 880;
+      tone.frequency.value = pitch;
       level.gain.setValueAtTime(0, start);
-      level.gain.linearRampToValueAtTime(0.3, start + 0.005);
-      level.gain.setValueAtTime(0.3, start + 0.145);
-      level.gain.linearRampToValueAtTime(0, start + 0.15);
+      level.gain.linearRampToValueAtTime(peak, start + fade);
+      level.gain.setValueAtTime(peak, start + length - fade);
+      level.gain.linearRampToValueAtTime(0, start + length);
       tone.connect(level);
       level.connect(audio.destination);
       // An idle audio context keeps a thread busy: let it rest once the tone is over.
@@ -555,7 +572,7 @@ mergeInto(LibraryManager.library, {
         if (suspended && suspended.catch) suspended.catch(function() {});
       };
       tone.start(start);
-      tone.stop(start + 0.15);
+      tone.stop(start + length);
     } catch (error) {
       // No sound is no error.
     }

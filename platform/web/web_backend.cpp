@@ -1,27 +1,30 @@
-// The browser backend: the canvas, the keyboard, the message box, the beep and the clock.
+// The browser's port: the canvas, the keyboard, the message box, the beep and the clock.
 #include "platform/web/web_backend.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "platform/image.h"
-#include "platform/message_box.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
+#include "platform/core/say.h"
+#include "platform/core/tone.h"
+#include "platform/driver/driver.h"
+#include "platform/render/image.h"
+#include "platform/render/message_box.h"
+#include "platform/render/render.h"
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/keys.h"
 
-// The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the
-// page resumes it; the others return at once.
+// The page's side (page.js). swivlet_box_next suspends the program until the page resumes
+// it; the others return at once.
 extern "C" {
 int swivlet_page_fit_scale(int unit_width, int unit_height);
 void swivlet_page_open(int width, int height);
@@ -29,14 +32,14 @@ void swivlet_present(const platform::Pixel* pixels, int width, int height, int p
 int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
+void swivlet_page_run();
 int swivlet_arrow_keys();
-void swivlet_wait(int timeout_ms);
 void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
                       int ok_top, int ok_width, int ok_height, const char* text);
 void swivlet_box_paint(const platform::Pixel* pixels, int width, int height, int pitch);
 int swivlet_box_next(char* code, int code_size, int* place);
 void swivlet_box_close();
-void swivlet_beep();
+void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
 void swivlet_page_end(int status, const char* text);
 void swivlet_say_board(const char* text);
 }
@@ -54,41 +57,97 @@ enum BoxInput {
   box_key_up = 5,
 };
 
-class PageBackend final : public Backend {
+// The box in the page: a layer over the canvas with the box's pixels, whose keys and
+// pointer the page hands over until it closes.
+class PageBox final : public BoxView {
  public:
-  explicit PageBackend(Form& form) : form_(form) {
+  PageBox(const std::string& text, int scale)
+      : box_(text, scale, true),  // no window manager draws a title bar in the page
+        picture_(box_.picture()) {
+    const Rect ok = box_.ok_button();
+    const BitmapView view = picture_.view();
+    swivlet_box_open(view.pixels, view.width, view.height, view.pitch, ok.x, ok.y, ok.w, ok.h,
+                     text.c_str());
+  }
+  ~PageBox() override { swivlet_box_close(); }
+  PageBox(const PageBox&) = delete;
+  PageBox& operator=(const PageBox&) = delete;
+
+  MessageBox* rules() override { return &box_; }
+
+  std::optional<Input> next() override {
+    using Kind = Input::Kind;
+    std::array<char, 32> code{};
+    std::array<int, 2> place{};
+    switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
+      case box_key_down:
+        // place[0]: the press is an auto-repeat
+        return Input{
+            .kind = Kind::key_down, .key = virtual_key(code.data(), ""), .repeat = place[0] != 0};
+      case box_key_up:
+        return Input{.kind = Kind::key_up, .key = virtual_key(code.data(), "")};
+      case pointer_pressed:
+        return Input{.kind = Kind::pointer_pressed, .x = place[0], .y = place[1]};
+      case pointer_moved:
+        return Input{.kind = Kind::pointer_moved, .x = place[0], .y = place[1]};
+      case pointer_released:
+        return Input{.kind = Kind::pointer_released, .x = place[0], .y = place[1]};
+      default:
+        return Input{};
+    }
+  }
+
+  bool paint() override {
+    const BitmapView view = picture_.view();
+    box_.draw(view);
+    swivlet_box_paint(view.pixels, view.width, view.height, view.pitch);
+    return true;
+  }
+
+ private:
+  MessageBox box_;
+  Bitmap picture_;
+};
+
+// The page's port: the canvas, the keys the page has queued, the box layer and Web Audio.
+// The page's loop cannot block: its timers and its key events call step(), one turn of the
+// driver, which says when to call it next.
+class PagePort final : public Port {
+ public:
+  explicit PagePort(std::unique_ptr<Form> form) : form_(std::move(form)) {
     const Renderer unit(1);
-    unit_width_ = unit.window_width(form);
-    unit_height_ = unit.window_height(form);
+    unit_width_ = unit.window_width(*form_);
+    unit_height_ = unit.window_height(*form_);
     renderer_.emplace(page_scale());
   }
 
-  int run() {
-    renderer_->prepare(form_);  // no font: end before the window appears
-    runtime_.load(form_);
-    if (!runtime_.ended()) {
-      frame_ = Bitmap(renderer_->window_width(form_), renderer_->window_height(form_));
-      swivlet_page_open(frame_.width(), frame_.height());
-      (void)form_.take_repaint();  // the first frame shows everything
-      present();
-      say_board();
-    }
-    // The desktop's loop, with the page's event loop underneath: sleep until the next tick
-    // that cannot wait or a key, hand the keys over, deliver the due ticks, draw what
-    // changed. A tab in the background wakes only about once a second; the runtime then
-    // delivers every tick that fell due meanwhile, so the score runs down as it would in
-    // front.
-    while (!runtime_.ended()) {
-      wait();
-      fit_to_page();  // before the keys: a box they open comes at the new scale
-      handle_keys();
-      if (!runtime_.ended()) runtime_.run_due_timers();
-      if (form_.take_repaint()) present();
-    }
-    swivlet_page_end(runtime_.exit_status(), runtime_.exit_status() == 0
-                                                 ? "The game has ended."
-                                                 : "The game has ended with an error.");
-    return runtime_.exit_status();
+  // Loads the form; the page then runs the loop (swivlet_page_run).
+  void start() {
+    renderer_->prepare(*form_);  // no font: end before the window appears
+    driver_.load(*form_);
+    if (ended()) return;
+    say_board();
+    swivlet_page_run();
+  }
+
+  // One turn of the loop; the time until the next (-1: none but a key), or -2 once the
+  // program has ended. A tab in the background has its timers called only about once a
+  // second; the runtime then delivers every tick that fell due meanwhile, so the score runs
+  // down as it would in front.
+  int step() {
+    fit_to_page();  // before the keys: a box they open comes at the new scale
+    driver_.step();
+    if (ended()) return -2;
+    return swivlet_keys_waiting() > 0 ? 0 : driver_.timeout();
+  }
+
+  // Once the program has ended, the page says so and offers a new game.
+  bool ended() {
+    if (!driver_.runtime().ended()) return false;
+    const int status = driver_.runtime().exit_status();
+    swivlet_page_end(status,
+                     status == 0 ? "The game has ended." : "The game has ended with an error.");
+    return true;
   }
 
   // The page's monotonic clock (performance.now()), in whole milliseconds.
@@ -96,46 +155,63 @@ class PageBackend final : public Backend {
     return static_cast<Milliseconds>(std::floor(emscripten_get_now()));
   }
 
-  void show_message(const std::string& text) override;
+  void wait(int /*timeout*/) override {}  // the page's timers call step() instead
 
-  void beep() override { swivlet_beep(); }
-
- private:
-  void wait() {
-    if (swivlet_keys_waiting() > 0) return;
-    const auto wake = runtime_.next_wake();
-    int timeout = -1;
-    if (wake) timeout = static_cast<int>(std::clamp<Milliseconds>(*wake - now(), 0, INT_MAX));
-    if (timeout == 0) return;
-    swivlet_wait(timeout);
-  }
-
-  void handle_keys() {
+  std::optional<Input> take() override {
     std::array<char, 32> code{};
     std::array<char, 32> key{};
-    while (!runtime_.ended()) {
-      double arrived = 0;
-      const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
-                                             static_cast<int>(key.size()), &arrived);
-      if (modifiers < 0) return;
-      // The key's own time, so that the ticks due before it come first.
-      const Milliseconds arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now());
-      // The layout the player has chosen, as it is at this key.
-      Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
-      if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
-      if (virtual_code == 0) {
-        runtime_.event_arrived(arrival);  // input all the same: the timers wake up
-        continue;
-      }
-      runtime_.key_down(
-          virtual_code,
-          shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0), arrival);
-      if (!runtime_.ended()) say_board();
-    }
+    double arrived = 0;
+    const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
+                                           static_cast<int>(key.size()), &arrived);
+    if (modifiers < 0) return std::nullopt;
+    // The layout the player has chosen, as it is at this key.
+    Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
+    if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
+    return Input{
+        .kind = Input::Kind::key_down,
+        // The key's own time, so that the ticks due before it come first.
+        .arrival = std::min(static_cast<Milliseconds>(std::floor(arrived)), now()),
+        .key = virtual_code,
+        .shift = shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0)};
   }
 
+  void open_window() override {
+    frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
+    swivlet_page_open(frame_.width(), frame_.height());
+  }
+
+  void present() override {
+    if (frame_.empty()) return;    // no window yet: a box while the form loads
+    fetch_shown_pictures(*form_);  // pictures 2 to 4 come when first shown
+    const BitmapView view = frame_.view();
+    renderer_->draw(*form_, view);
+    swivlet_present(view.pixels, view.width, view.height, view.pitch);
+  }
+
+  void beep() override {
+    swivlet_beep(beep_tone.pitch_hz, beep_tone.length_s, beep_tone.fade_s, beep_tone.level);
+  }
+
+  std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    return std::make_unique<PageBox>(text, renderer_->scale());
+  }
+
+  // After a box: the keys typed while it was open go, and the viewport or the zoom may have
+  // changed meanwhile.
+  void drop_keys() override {
+    swivlet_drop_keys();
+    fit_to_page();
+  }
+
+  // Tells a screen reader the board after a key that changed it; ticks alone never do.
+  void handled(const Input& input) override {
+    if (input.kind == Input::Kind::key_down && !driver_.runtime().ended()) say_board();
+  }
+
+ private:
+  std::unique_ptr<Form> form_;
   // The scale the page's viewport and zoom ask for.
-  int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
+  [[nodiscard]] int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
 
   // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
   // the game goes on as it was.
@@ -143,92 +219,34 @@ class PageBackend final : public Backend {
     const int scale = page_scale();
     if (frame_.empty() || scale == renderer_->scale()) return;
     renderer_.emplace(scale);
-    renderer_->prepare(form_);
-    frame_ = Bitmap(renderer_->window_width(form_), renderer_->window_height(form_));
-    form_.invalidate();
+    renderer_->prepare(*form_);
+    frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
+    form_->invalidate();
   }
 
-  // Tells a screen reader the board after a key that changed it; ticks alone never do.
   void say_board() {
-    std::string text = board_text(form_);
+    std::string text = board_text(*form_);
     if (text == said_) return;
     said_ = std::move(text);
     swivlet_say_board(said_.c_str());
   }
 
-  void present();
-
-  Form& form_;
   int unit_width_ = 0;  // the window's size at scale 1
   int unit_height_ = 0;
   std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes
-  Runtime runtime_{*this};
+  Driver driver_{*this};
   Bitmap frame_;      // the window's pixels, drawn whole for every frame
   std::string said_;  // the board as the screen-reader line last said it
 };
 
-void PageBackend::present() {
-  if (frame_.empty()) return;   // no window yet: a box while the form loads
-  fetch_shown_pictures(form_);  // pictures 2 to 4 come when first shown
-  const BitmapView view = frame_.view();
-  renderer_->draw(form_, view);
-  swivlet_present(view.pixels, view.width, view.height, view.pitch);
-}
-
-void PageBackend::show_message(const std::string& text) {
-  // The box stands over the window as the handlers have left it so far: the ticks before
-  // the one that opens it may have changed the window in the same turn of the loop.
-  if (form_.take_repaint()) present();
-  // No window manager draws a title bar in the page: the box draws its own. It is drawn at
-  // the scale the window is drawn at now, and the page shows it at the window's size.
-  MessageBox box(text, renderer_->scale(), true);
-  Bitmap picture = box.picture();
-  const Rect ok = box.ok_button();
-  swivlet_box_open(picture.view().pixels, picture.width(), picture.height(), picture.view().pitch,
-                   ok.x, ok.y, ok.w, ok.h, text.c_str());
-  // The box's own loop: the page hands over its keys and the pointer's button until the box
-  // closes. Nothing else runs meanwhile: no tick, and no key reaches the game.
-  std::array<char, 32> code{};
-  std::array<int, 2> place{};
-  for (bool open = true; open;) {
-    bool changed = false;
-    switch (swivlet_box_next(code.data(), static_cast<int>(code.size()), place.data())) {
-      case box_key_down:
-        box.key_down(box_key(code.data()), place[0] != 0);  // place[0]: a repeat
-        break;
-      case box_key_up:
-        open = !box.key_up(box_key(code.data()));
-        break;
-      case pointer_pressed:
-        changed = box.pointer_pressed(place[0], place[1]);
-        break;
-      case pointer_moved:
-        changed = box.pointer_moved(place[0], place[1]);
-        break;
-      case pointer_released:
-        open = !box.pointer_released(place[0], place[1]);
-        changed = open;
-        break;
-      default:
-        break;
-    }
-    if (open && changed) {
-      box.draw(picture.view());
-      swivlet_box_paint(picture.view().pixels, picture.width(), picture.height(),
-                        picture.view().pitch);
-    }
-  }
-  swivlet_box_close();
-  // Keys typed while the box was open are not meant for the game.
-  swivlet_drop_keys();
-  fit_to_page();  // the viewport or the zoom may have changed while the box was open
-}
+// The page's game, between the calls of its timers.
+std::unique_ptr<PagePort> page;  // the page calls in through swivlet_step
 
 }  // namespace
 
-int run_in_page(Form& form) {
-  PageBackend backend(form);
-  return backend.run();
+void run_in_page(std::unique_ptr<Form> form) {
+  page = std::make_unique<PagePort>(std::move(form));
+  page->start();
 }
 
 void show_failure(const std::string& reason) {
@@ -236,3 +254,11 @@ void show_failure(const std::string& reason) {
 }
 
 }  // namespace platform::web
+
+// Called by the page's timers and key events (page.js): one turn of the loop.
+extern "C" EMSCRIPTEN_KEEPALIVE int swivlet_step() {
+  using namespace platform;
+  return run_or_say(
+      [] { return web::page ? web::page->step() : -2; },
+      [](const std::string& why) { web::show_failure("The game cannot run: " + why); }, -2);
+}

@@ -113,8 +113,25 @@ def check_extracted(deb):
     symbols = run("readelf", "--dyn-syms", "-W", str(binary)).stdout
     check(re.search(r"\b__stack_chk_fail\b", symbols),
           "the binary calls no __stack_chk_fail: built without the stack protector")
-    check(re.search(r"\b__\w+_chk@", symbols),
-          "the binary calls no fortified __*_chk function: built without _FORTIFY_SOURCE")
+    # A binary that calls a function glibc fortifies calls its __*_chk twin; one that calls
+    # none shows nothing, so then every library and the program of the game must have been
+    # compiled with the flag.
+    game_targets = ["swivlet", "swivlet_sdl", "swivlet_driver", "swivlet_render",
+                    "swivlet_runtime", "swivlet_game"]
+    unfortified = [target for target in game_targets
+                   if "-D_FORTIFY_SOURCE=2" not in compile_flags(deb_dir, target)]
+    check(re.search(r"\b__\w+_chk@", symbols) or not unfortified,
+          f"the binary calls no fortified __*_chk function, and {unfortified} were compiled "
+          "without _FORTIFY_SOURCE")
+
+
+def compile_flags(build, target):
+    """The C++ compiler's flags for a target of the package's build (its flags.make)."""
+    flags = Path(build) / "CMakeFiles" / f"{target}.dir" / "flags.make"
+    if not flags.exists():
+        return ""
+    return " ".join(line for line in flags.read_text().splitlines()
+                    if line.startswith("CXX_FLAGS"))
 
 
 def check_identity(root):

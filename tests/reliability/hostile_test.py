@@ -713,6 +713,16 @@ def nobody_if_root():
     return {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
 
 
+def game_for_anyone(folder):
+    """A copy of the game in `folder` that any user can run: another user (nobody) may not
+    enter the checkout (a clone in root's home, mode 0700), so the checkout's own build is
+    not what it runs."""
+    copy = os.path.join(folder, "swivlet")
+    shutil.copy(GAME, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 class Limits(HostileCase):
     def test_tight_resource_limits_are_named_and_never_crash_the_game(self):
         mb = 1 << 20
@@ -742,7 +752,8 @@ class Limits(HostileCase):
         folder = self.folder("nproc")
         os.chmod(folder, 0o777)
         process = subprocess.Popen(
-            [GAME], env=dict(server.env, **QUIET), cwd=folder, stdin=subprocess.DEVNULL,
+            [game_for_anyone(folder)], env=dict(server.env, **QUIET), cwd=folder,
+            stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NPROC, (0, 0)),
             **nobody_if_root())

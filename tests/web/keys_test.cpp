@@ -1,5 +1,6 @@
 // The browser's key map: physical keys to the game's virtual-key codes.
 #include "platform/web/keys.h"
+#include "platform/core/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ const Case cases[] = {
     {"Digit3", "\"", 51},
     {"Digit4", "'", 52},
     {"Digit4", "$", 52},
-    // The rest of the main row is not the game's.
-    {"Digit0", "0", 0},
-    {"Digit5", "5", 0},
-    {"Digit9", "9", 0},
+    // The rest of the main row: the desktop's codes, which the game ignores.
+    {"Digit0", "0", 48},
+    {"Digit5", "5", 53},
+    {"Digit9", "9", 57},
     // The keypad with Num Lock on reports its digits.
     {"Numpad2", "2", 98},
     {"Numpad4", "4", 100},
@@ -38,35 +39,43 @@ const Case cases[] = {
     {"Numpad6", "6", 102},
     {"Numpad7", "7", 103},
     {"Numpad8", "8", 104},
-    // With Num Lock off the same keys report navigation keys: no code.
-    {"Numpad2", "ArrowDown", 0},
-    {"Numpad4", "ArrowLeft", 0},
-    {"Numpad5", "Clear", 0},
-    {"Numpad6", "ArrowRight", 0},
-    {"Numpad7", "Home", 0},
-    {"Numpad8", "ArrowUp", 0},
-    // A keypad key reporting another key's digit is not taken for either.
-    {"Numpad2", "8", 0},
+    // With Num Lock off the same keys report navigation keys: the desktop's navigation codes
+    // (Down, Left, Clear, Right, Home, Up), which the game ignores.
+    {"Numpad2", "ArrowDown", 40},
+    {"Numpad4", "ArrowLeft", 37},
+    {"Numpad5", "Clear", 12},
+    {"Numpad6", "ArrowRight", 39},
+    {"Numpad7", "Home", 36},
+    {"Numpad8", "ArrowUp", 38},
+    // A keypad key reporting another key's digit is not taken for that digit.
+    {"Numpad2", "8", 40},
     // The keypad keys the game has no use for, either way.
-    {"Numpad1", "1", 0},
-    {"Numpad3", "3", 0},
-    {"Numpad9", "9", 0},
-    {"Numpad0", "0", 0},
-    {"NumpadEnter", "Enter", 0},
-    // The arrow keys and the main row's digits are not the keypad's.
-    {"ArrowDown", "ArrowDown", 0},
-    {"ArrowUp", "ArrowUp", 0},
+    {"Numpad1", "1", 97},
+    {"Numpad1", "End", 35},
+    {"Numpad3", "3", 99},
+    {"Numpad9", "9", 105},
+    {"Numpad0", "0", 96},
+    {"NumpadDecimal", ".", 110},
+    {"NumpadDecimal", "Delete", 46},
+    {"NumpadEnter", "Enter", 13},
+    // The arrow keys are not the keypad's.
+    {"ArrowDown", "ArrowDown", 40},
+    {"ArrowUp", "ArrowUp", 38},
     // Escape, F1 and F5, whatever they report.
     {"Escape", "Escape", 27},
     {"F1", "F1", 112},
     {"F5", "F5", 116},
     {"F5", "Unidentified", 116},
-    {"F2", "F2", 0},
-    {"F12", "F12", 0},
-    // Keys by name only, and nothing at all.
-    {"KeyA", "a", 0},
-    {"Enter", "Enter", 0},
-    {"Space", " ", 0},
+    {"F2", "F2", 113},
+    {"F12", "F12", 123},
+    // Letters by position, whatever the layout types.
+    {"KeyA", "a", 65},
+    {"KeyQ", "a", 81},  // AZERTY
+    {"Enter", "Enter", 13},
+    {"Space", " ", 32},
+    // Keys the table does not know, and nothing at all.
+    {"F13", "F13", 0},
+    {"IntlBackslash", "<", 0},
     {"", "1", 0},
     {"", "", 0},
     {"digit1", "1", 0},
@@ -101,14 +110,31 @@ TEST(WebKeys, TheArrowLayoutSendsTheKeypadsCodes) {
   }
 }
 
+// A box closes on Return, Space and Escape (platform::MessageBox): the page hands it the
+// codes 13, 32 and 27 for them, and no other key gives one of those codes.
 TEST(WebKeys, AMessageBoxGetsReturnSpaceAndEscapeAndNothingElse) {
-  using platform::web::box_key;
-  EXPECT_EQ(box_key("Enter"), 13);
-  EXPECT_EQ(box_key("NumpadEnter"), 13);
-  EXPECT_EQ(box_key("Space"), 32);
-  EXPECT_EQ(box_key("Escape"), 27);
+  EXPECT_EQ(virtual_key("Enter", ""), 13);
+  EXPECT_EQ(virtual_key("NumpadEnter", ""), 13);
+  EXPECT_EQ(virtual_key("Space", ""), 32);
+  EXPECT_EQ(virtual_key("Escape", ""), 27);
   for (const char* other : {"KeyA", "Digit1", "Numpad5", "F1", "F5", "Tab", ""}) {
-    EXPECT_EQ(box_key(other), 0) << other;
+    const platform::Integer code = virtual_key(other, "");
+    EXPECT_TRUE(code != 13 && code != 32 && code != 27) << other << " gives " << code;
+  }
+}
+
+// The page and the desktop read one table: every key the page names reaches the game with
+// the code the desktop gives the same physical key (by its USB usage, SDL's scancode).
+TEST(WebKeys, EveryKeyGivesTheDesktopsCode) {
+  const platform::PhysicalKey* enter = platform::key_named("Enter");
+  ASSERT_NE(enter, nullptr);
+  EXPECT_EQ(enter->usage, 40);
+  for (int usage = 0; usage < 256; ++usage) {
+    const platform::PhysicalKey* key = platform::key_of_usage(usage);
+    if (key == nullptr || key->name.empty()) continue;
+    EXPECT_EQ(platform::key_named(key->name), key) << key->name;
+    EXPECT_EQ(virtual_key(key->name, "Unidentified"), platform::virtual_key(key, false))
+        << key->name;
   }
 }
 

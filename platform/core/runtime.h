@@ -1,5 +1,5 @@
 // The form runtime: delivers a form's events, schedules its timers and provides the
-// services its handlers call. Each backend drives one Runtime from its event loop.
+// services its handlers call. The driver runs one Runtime for each port.
 //
 // Contract with the game:
 // - Load is delivered once, before the window is shown; enabled timers start counting when
@@ -32,20 +32,22 @@
 //   program with exit status 1. end() ends it with status 0. After the end, nothing more
 //   is delivered.
 //
-// Driving it from a backend's loop (any backend: a native event loop, a browser's timers):
+// Driving it: the driver (platform/driver/driver.h) does this for every port, once:
 //   1. sleep until next_wake() or the next event, whichever comes first;
 //   2. hand every event over with its arrival time (key_down, event_arrived): the ticks due
-//      by then are delivered first;
+//      by then are delivered first; an event stamped before ticks already delivered counts
+//      as arriving after them;
 //   3. call run_due_timers(now()), then repaint if the form asks for it.
 #pragma once
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/form.h"
-#include "platform/random.h"
-#include "platform/types.h"
+#include "platform/core/form.h"
+#include "platform/core/random.h"
+#include "platform/core/types.h"
 
 namespace platform {
 
@@ -63,7 +65,7 @@ class Backend {
   virtual void beep() = 0;
 };
 
-class Runtime {
+class Runtime final : private FormHost {
  public:
   static constexpr Milliseconds finest_spacing = 10;
   static constexpr int error_status = 1;
@@ -83,24 +85,22 @@ class Runtime {
 
   // A key-down with a Windows virtual-key code and the modifier state, that arrived at
   // `arrival` (the backend's clock, at most now()): every tick due by then is delivered
-  // first, as for event_arrived. Without an arrival time the key arrived now.
+  // first, as for event_arrived.
   void key_down(Integer key_code, Integer shift, Milliseconds arrival);
-  void key_down(Integer key_code, Integer shift) { key_down(key_code, shift, backend_.now()); }
 
   // Any other event of the window (exposed, focused, resized ...) that arrived at `arrival`:
   // delivers every tick due by then and makes the timers punctual for the next second.
   void event_arrived(Milliseconds arrival);
 
-  // Delivers every tick due at or before `until` (at most now(); by default now()), in due
+  // Delivers every tick due at or before `until` (at most now()), in due
   // order, each as the tick of its own due time. Stops when a handler ends the program.
   void run_due_timers(Milliseconds until);
-  void run_due_timers() { run_due_timers(backend_.now()); }
 
-  // The due time of the next tick, if any timer is enabled and nothing has ended.
-  [[nodiscard]] std::optional<Milliseconds> next_due() const;
   // When the backend must call run_due_timers next: the first tick that can wait no longer.
-  // It equals next_due() unless the form is quiet and tolerant timers may wait.
+  // It is the next tick's due time unless the form is quiet and tolerant timers may wait.
   [[nodiscard]] std::optional<Milliseconds> next_wake() const;
+  // The due time of the timer's next tick, while it is enabled and the runtime runs.
+  [[nodiscard]] std::optional<Milliseconds> due(const Timer& timer) const;
   // While a tick is delivered, its due time.
   [[nodiscard]] std::optional<Milliseconds> tick_due() const { return tick_due_; }
 
@@ -110,10 +110,10 @@ class Runtime {
   [[nodiscard]] Form* form() const { return form_; }
 
   // Services for handlers (through Form).
-  void message_box(const std::string& text);
-  void beep();
-  [[noreturn]] void end();
-  [[nodiscard]] Single rnd() { return random_.next(); }
+  void message_box(const std::string& text) override;
+  void beep() override;
+  [[noreturn]] void end() override;
+  [[nodiscard]] Single rnd() override { return random_.next(); }
 
   // Ends the program because of a runtime error: reports it and sets the error status.
   void fail(const std::string& report);
@@ -122,21 +122,35 @@ class Runtime {
   void close() { ended_ = true; }
 
  private:
-  friend class Form;  // a form destroyed first lets go of its runtime
-  friend class Timer;
-  void schedule(Timer& timer);
+  // The schedule: each of the form's timers, in the order the form added them, with the due
+  // time of its next tick while it is enabled and the runtime runs. The runtime alone keeps it;
+  // timers tell it when they are switched.
+  struct Slot {
+    Timer* timer;
+    std::optional<Milliseconds> due;
+  };
+
+  // What the form tells its host.
+  void timer_switched(Timer& timer) override;
+  void visible_change() override;
+  void form_gone() override;
+
+  void schedule(Slot& slot);
   template <typename Handler>
   void deliver(Handler&& handler);
   // Input or a visible change at `at`: the form is active for the next second.
   void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
-  [[nodiscard]] Milliseconds deadline(const Timer& timer) const;
+  [[nodiscard]] Milliseconds deadline(const Slot& slot) const;
+  [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
 
   Backend& backend_;
   Form* form_ = nullptr;
+  std::vector<Slot> schedule_;
   RandomSource random_;
   std::optional<Milliseconds> tick_due_;     // while a tick is delivered: when it fell due
   std::optional<Milliseconds> key_arrival_;  // while a key is delivered: when it arrived
   Milliseconds last_active_ = 0;             // the last input or visible change
+  Milliseconds delivered_until_ = 0;         // every tick due by then has been delivered
   bool running_ = false;
   bool modal_ = false;
   bool ended_ = false;

@@ -14,13 +14,33 @@
 #include <variant>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/types.h"
+#include "platform/core/picture.h"
+#include "platform/core/types.h"
 
 namespace platform {
 
 class Form;
-class Runtime;
+class Timer;
+
+// What a form is attached to while it runs: the runtime (runtime.h). The form and its timers
+// tell it what changes; handlers reach its services through the form.
+class FormHost {
+ public:
+  // A timer was enabled or disabled.
+  virtual void timer_switched(Timer& timer) = 0;
+  // Something the player sees has changed: the form must be drawn again.
+  virtual void visible_change() = 0;
+  // The form is being destroyed: the host lets go of it.
+  virtual void form_gone() = 0;
+  // The services (runtime.h).
+  virtual void message_box(const std::string& text) = 0;
+  virtual void beep() = 0;
+  [[noreturn]] virtual void end() = 0;
+  [[nodiscard]] virtual Single rnd() = 0;
+
+ protected:
+  ~FormHost() = default;
+};
 
 struct Font {
   std::string Name = "MS Sans Serif";
@@ -120,10 +140,10 @@ class Image {
 };
 
 // A timer ticks every Interval milliseconds while Enabled (never faster than the runtime's
-// finest spacing, see runtime.h). Enabling a timer that is already enabled leaves its
-// schedule unchanged. Its Tolerance is how late its ticks may come while the window is
-// quiet (runtime.h): 0 for a timer the player can see or hear at once, more for one whose
-// ticks change nothing visible.
+// finest spacing, see runtime.h), on the runtime's schedule: switching it on or off tells the
+// runtime. Enabling a timer that is already enabled leaves its schedule unchanged. Its Tolerance is
+// how late its ticks may come while the window is quiet (runtime.h): 0 for a timer the player can
+// see or hear at once, more for one whose ticks change nothing visible.
 class Timer {
  public:
   struct Design {
@@ -138,19 +158,15 @@ class Timer {
   [[nodiscard]] int Tolerance() const { return tolerance_; }
   // Set by the design; tests set it to compare a game with and without tolerances.
   void Tolerance(int ms) { tolerance_ = ms; }
-  // The due time of its next tick, while it is enabled and the runtime runs.
-  [[nodiscard]] std::optional<Milliseconds> due() const { return due_; }
 
   std::function<void()> Tick;  // the tick handler
 
  private:
   friend class Form;
-  friend class Runtime;
   Form* form_ = nullptr;
   int interval_ = 0;
   int tolerance_ = 0;
   bool enabled_ = false;
-  std::optional<Milliseconds> due_;  // next tick, while scheduled
 };
 
 class Form {
@@ -168,7 +184,7 @@ class Form {
   Form() = default;
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
-  virtual ~Form();  // lets go of its runtime, if that outlives it
+  virtual ~Form();  // lets go of its host, if that outlives it
 
   // Design time: the form's settings, and each control in listing order, front to back.
   void design(const Design& design);
@@ -196,9 +212,14 @@ class Form {
   // Whether the player would see a change in a box of this place: it overlaps the client.
   [[nodiscard]] bool inside_client(const Place& place) const;
 
-  // Repaints: a visible change marks the form; a backend takes the mark when it repaints.
-  void invalidate() { repaint_ = true; }
+  // Repaints: a visible change marks the form and tells its host; the driver takes the mark
+  // when it presents a frame.
+  void invalidate();
   [[nodiscard]] bool take_repaint() { return std::exchange(repaint_, false); }
+
+  // The host the form runs in (null: none); the runtime attaches itself when it loads the
+  // form and lets go when it ends.
+  void attach(FormHost* host) { host_ = host; }
 
   // The runtime's services, for event handlers (runtime.h describes them). Using them on a
   // form that no runtime has loaded is a programming error (std::logic_error).
@@ -208,11 +229,10 @@ class Form {
   [[nodiscard]] Single rnd();
 
  private:
-  friend class Runtime;
   friend class Timer;
-  Runtime& runtime() const;
+  FormHost& host() const;
 
-  Runtime* runtime_ = nullptr;
+  FormHost* host_ = nullptr;
   Design design_;
   platform::Picture picture_;
   std::vector<Control> controls_;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 namespace platform {
 

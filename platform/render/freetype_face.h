@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/face.h"
-#include "platform/font.h"
+#include "platform/render/face.h"
+#include "platform/render/font.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Drawing on plain pixel images: fills, outlines, copies and coverage, all clipped.
-#include "platform/image.h"
+#include "platform/render/image.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 
 namespace platform {
 

@@ -1,9 +1,8 @@
 // The form and its controls.
-#include "platform/form.h"
+#include "platform/core/form.h"
 
+#include <cstdlib>
 #include <stdexcept>
-
-#include "platform/runtime.h"
 
 namespace platform {
 
@@ -44,10 +43,7 @@ void Shape::Top(Single twips) {
 void Timer::Enabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  due_.reset();
-  if (enabled_ && form_ != nullptr && form_->runtime_ != nullptr) {
-    form_->runtime_->schedule(*this);
-  }
+  if (form_ != nullptr && form_->host_ != nullptr) form_->host_->timer_switched(*this);
 }
 
 void Form::design(const Design& design) {
@@ -101,27 +97,33 @@ bool Form::inside_client(const Place& place) const {
          place.Top + place.Height > 0;
 }
 
-// Either of a form and its runtime may go first: each lets go of the other.
-Form::~Form() {
-  if (runtime_ != nullptr) runtime_->form_ = nullptr;
+void Form::invalidate() {
+  repaint_ = true;
+  if (host_ != nullptr) host_->visible_change();
 }
 
-Runtime& Form::runtime() const {
-  if (runtime_ == nullptr) throw std::logic_error("the form has not been loaded by a runtime");
-  return *runtime_;
+// Either of a form and its host may go first: each lets go of the other.
+Form::~Form() {
+  if (host_ != nullptr) host_->form_gone();
+}
+
+FormHost& Form::host() const {
+  if (host_ == nullptr) throw std::logic_error("the form has not been loaded by a runtime");
+  return *host_;
 }
 
 void Form::message_box(const std::string& text) {
-  runtime().message_box(text);
+  host().message_box(text);
 }
 void Form::beep() {
-  runtime().beep();
+  host().beep();
 }
 void Form::end() {
-  runtime().end();
+  host().end();
+  std::abort();  // the host's end never returns, which a call through its interface cannot say
 }
 Single Form::rnd() {
-  return runtime().rnd();
+  return host().rnd();
 }
 
 }  // namespace platform

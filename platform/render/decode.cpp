@@ -1,5 +1,5 @@
 // Decoding the program's own pictures: GIF through giflib, ICO by hand.
-#include "platform/decode.h"
+#include "platform/render/decode.h"
 
 #include <gif_lib.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 
 namespace platform {
 

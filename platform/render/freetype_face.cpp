@@ -1,5 +1,5 @@
 // Faces drawn by FreeType.
-#include "platform/freetype_face.h"
+#include "platform/render/freetype_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
 
 namespace platform {
 

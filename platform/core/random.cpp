@@ -1,5 +1,5 @@
 // The runtime's random source.
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 #include <random>
 

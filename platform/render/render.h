@@ -20,9 +20,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/face.h"
-#include "platform/form.h"
-#include "platform/image.h"
+#include "platform/core/form.h"
+#include "platform/render/face.h"
+#include "platform/render/image.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/core/form.h"
 
 namespace platform {
 

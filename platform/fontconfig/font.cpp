@@ -1,5 +1,5 @@
 // Finding a label font's file through fontconfig, and opening it with FreeType.
-#include "platform/font.h"
+#include "platform/render/font.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/freetype_face.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/freetype_face.h"
 
 namespace platform {
 

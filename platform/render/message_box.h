@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
-#include "platform/image.h"
-#include "platform/render.h"
-#include "platform/types.h"
+#include "platform/core/form.h"
+#include "platform/core/types.h"
+#include "platform/render/image.h"
+#include "platform/render/render.h"
 
 namespace platform {
 

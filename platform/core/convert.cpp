@@ -1,5 +1,5 @@
 // Number and text conversions and checked 16-bit arithmetic.
-#include "platform/convert.h"
+#include "platform/core/convert.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Drawing a form into pixels.
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/decode.h"
-#include "platform/face.h"
-#include "platform/font.h"
-#include "platform/platform_error.h"
+#include "platform/core/platform_error.h"
+#include "platform/render/decode.h"
+#include "platform/render/face.h"
+#include "platform/render/font.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The runtime's message box: layout, drawing, keys and the pointer.
-#include "platform/message_box.h"
+#include "platform/render/message_box.h"
 
 #include <algorithm>
 

@@ -10,7 +10,6 @@ namespace platform {
 enum class ErrorCode : int {
   overflow = 6,
   type_mismatch = 13,
-  invalid_property_value = 380,
   floating_point = 11,
 };
 
