@@ -282,7 +282,12 @@ class SdlBackend final : public Backend {
     if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
       game_window = info.info.x11.window;
     }
+    // Under a window manager SDL waits until the manager has mapped the window: a manager
+    // that is stopped or overloaded, not the display, is then what the start waits for.
+    StartupLimit::expect("the window manager does not map the window on the display " +
+                         display_name());
     SDL_ShowWindow(window_.get());
+    StartupLimit::expect("the display " + display_name() + " does not answer");
     (void)form_.take_repaint();  // the first frame shows everything
     present();
     if (observer_ != nullptr) observer_->shown(window_.get());

@@ -39,8 +39,15 @@ class XServer:
             if wm:
                 self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10, "openbox did not start")
+                # openbox names its check window as it takes the screen, and gives that
+                # window the focus once its start is over and it maps windows: a game started
+                # before then waits for openbox, and under load can wait out its start's limit.
+                def check_window():
+                    match = re.search(r"window id # (0x[0-9a-f]+)", self.run(
+                        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+                    return int(match.group(1), 16) if match else None
+                wait_for(lambda: check_window() is not None and
+                         self.focused() == check_window(), 10, "openbox did not start")
             # The first key a new server gets through XTEST moves its keyboard over to the
             # XTEST device and sends every client a new keymap; openbox can lose a binding
             # pressed in that moment (Alt+F4 was lost 8 times in 100 on fresh servers, never

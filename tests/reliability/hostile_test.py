@@ -935,6 +935,19 @@ class SilentDisplay(HostileCase):
         self.assertTrue(9 < seconds < 13, seconds)
         self.assertGreater(listener.accepted(), 0, "the game never tried the display")
 
+    def test_a_window_manager_that_never_maps_the_window_ends_the_start_saying_so(self):
+        """The display answers, but its window manager is stopped: the window is made and
+        never mapped. The line names the window manager, not the display."""
+        server = self.server(wm=True)
+        server.wm.send_signal(signal.SIGSTOP)
+        self.addCleanup(server.wm.send_signal, signal.SIGCONT)
+        env = dict(session_environment(self.folder("runtime")), DISPLAY=server.display)
+        status, lines, seconds, cores = run_to_end(env, timeout=30)
+        self.assert_failed_cleanly(status, lines, cores, "a stopped window manager")
+        self.assertIn(f"the window manager does not map the window on the display "
+                      f"{server.display}", lines[0])
+        self.assertTrue(9 < seconds < 13, seconds)
+
 
 # Calls that create, write or remove a file, as strace names them.
 WRITING_CALLS = "open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat," \
