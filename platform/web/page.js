@@ -108,11 +108,11 @@ mergeInto(LibraryManager.library, {
       document.addEventListener('visibilitychange', seen);
     },
 
-    // The window's scale: the page's device-pixel ratio rounded, at least 1 and at most the
-    // largest scale the page has glyphs for (beyond it the window stays at that scale).
-    scale: function() {
-      return Math.min(SWIVLET_MAX_SCALE, Math.max(1, Math.round(window.devicePixelRatio || 1)));
-    },
+    // The window's scale at the viewport (scaleFor), for the window's size at scale 1 as the
+    // program gives it; until it does, the game's window's (179 × 98), for the labels' glyphs
+    // fetched as the script starts.
+    unit: [179, 98],
+    scale: function() { return SwivletPage.scaleFor(SwivletPage.unit[0], SwivletPage.unit[1]); },
 
     // The files of glyphs by name ("labels-2"): {data: the bytes, or null when the fetch
     // failed; done: whether it ended; waiting: what runs when it ends}. Fetched once each.
@@ -135,34 +135,59 @@ mergeInto(LibraryManager.library, {
     // The browser's own actions for the game's keys: F1 opens help, F5 reloads.
     ownsKey: function(code) { return code === 'F1' || code === 'F5' || code === 'Escape'; },
 
+    // The keypad's keys with Num Lock off, by the key they report.
+    keypadNavigation: {End: '1', ArrowDown: '2', PageDown: '3', ArrowLeft: '4', Clear: '5',
+                       ArrowRight: '6', Home: '7', ArrowUp: '8', PageUp: '9', Insert: '0'},
+
+    // The physical key of a keyboard event. Some browsers (Android's) report no code: the
+    // key and its location stand in for it, the keypad's location (3) telling its digits and
+    // Enter from the main row's.
+    codeOf: function(event) {
+      if (event.code) return event.code;
+      var key = event.key || '';
+      var keypad = event.location === 3;
+      if (/^[0-9]$/.test(key)) return (keypad ? 'Numpad' : 'Digit') + key;
+      if (keypad && SwivletPage.keypadNavigation.hasOwnProperty(key)) {
+        return 'Numpad' + SwivletPage.keypadNavigation[key];
+      }
+      if (key === 'Enter') return keypad ? 'NumpadEnter' : 'Enter';
+      if (key === ' ') return 'Space';
+      if (/^(Shift|Control|Alt|Meta)$/.test(key) && event.location > 0) {
+        return key + (event.location === 2 ? 'Right' : 'Left');
+      }
+      if (/^[a-z]$/i.test(key)) return 'Key' + key.toUpperCase();
+      return key;  // Escape, F1, the arrows …: their codes are their keys' names
+    },
+
     onKeyDown: function(event) {
       if (SwivletPage.ended) return;
-      if (SwivletPage.ownsKey(event.code) ||
-          (SwivletPage.keyLayout() === 'arrows' && SwivletPage.arrowLayoutKeys[event.code])) {
+      var code = SwivletPage.codeOf(event);
+      if (SwivletPage.ownsKey(code) ||
+          (SwivletPage.keyLayout() === 'arrows' && SwivletPage.arrowLayoutKeys[code])) {
         event.preventDefault();
       }
       if (SwivletPage.boxOpen) {
         // A box is open: its keys are the box's (which closes on Return, Space or Escape);
         // none reaches the game.
-        if (event.code === 'Enter' || event.code === 'NumpadEnter' || event.code === 'Space') {
+        if (code === 'Enter' || code === 'NumpadEnter' || code === 'Space') {
           event.preventDefault();
         }
         // A key held down repeats: the box tells a repeat from a press of its own.
-        SwivletPage.boxInput.push([1, event.code, event.repeat ? 1 : 0, 0]);
+        SwivletPage.boxInput.push([1, code, event.repeat ? 1 : 0, 0]);
         SwivletPage.resume();
         return;
       }
       var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
       // The event's time is on the clock the program reads, performance.now()'s.
       var arrival = Math.min(event.timeStamp, performance.now());
-      SwivletPage.keys.push([event.code, event.key, modifiers, arrival]);
+      SwivletPage.keys.push([code, event.key, modifiers, arrival]);
       SwivletPage.resume();
     },
 
     // A box closes when its closing key comes up, not when it goes down.
     onKeyUp: function(event) {
       if (SwivletPage.ended || !SwivletPage.boxOpen) return;
-      SwivletPage.boxInput.push([5, event.code, 0, 0]);
+      SwivletPage.boxInput.push([5, SwivletPage.codeOf(event), 0, 0]);
       SwivletPage.resume();
     },
 
@@ -204,6 +229,57 @@ mergeInto(LibraryManager.library, {
       canvas.style.height = (height / ratio) + 'px';
     },
 
+    // The window's scale: the largest whole number at which it takes at most 90 % of the
+    // viewport's width and 60 % of its height (room for the page's text and keypad), in
+    // device pixels; never less than the device-pixel ratio rounded, never more than the
+    // largest scale the page has glyphs for. Beyond that the window stays at that scale,
+    // centred in a larger surround.
+    scaleFor: function(unitWidth, unitHeight) {
+      var ratio = window.devicePixelRatio || 1;
+      var view = document.documentElement;
+      var fits = Math.floor(Math.min(view.clientWidth * ratio * 0.9 / unitWidth,
+                                     view.clientHeight * ratio * 0.6 / unitHeight));
+      var least = Math.max(1, Math.round(ratio));
+      return Math.min(SWIVLET_MAX_SCALE, Math.max(least, fits));
+    },
+
+    // The viewport or the zoom (the device-pixel ratio) has changed: the pixels shown keep
+    // one canvas pixel on one device pixel, and the program picks the scale anew (at once,
+    // or when the open box closes).
+    onResize: function() {
+      SwivletPage.fit(SwivletPage.element('screen'), SwivletPage.element('screen').width,
+                      SwivletPage.element('screen').height);
+      SwivletPage.watchZoom();
+      if (!SwivletPage.boxOpen) SwivletPage.resume();
+    },
+
+    // A zoom changes the device-pixel ratio, which a resolution query tells, also where the
+    // viewport's size does not change.
+    zoomQuery: null,
+    watchZoom: function() {
+      if (!window.matchMedia) return;
+      var query = '(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)';
+      if (SwivletPage.zoomQuery && SwivletPage.zoomQuery.media === query) return;
+      if (SwivletPage.zoomQuery) {
+        SwivletPage.zoomQuery.removeEventListener('change', SwivletPage.onResize);
+      }
+      SwivletPage.zoomQuery = window.matchMedia(query);
+      SwivletPage.zoomQuery.addEventListener('change', SwivletPage.onResize);
+    },
+
+    // The keys reach the game while its page has the focus; when another page or a frame
+    // around it has taken the focus, the line outside the canvas says so.
+    onFocusChange: function(event) {
+      if (event.target !== window) return;
+      var note = SwivletPage.element('keys-elsewhere');
+      if (note) note.hidden = SwivletPage.ended || event.type === 'focus';
+    },
+    // A click or a tap on the game gives it the keys, also in a frame inside another page.
+    takeFocus: function() {
+      window.focus();
+      SwivletPage.element('screen').focus({preventScroll: true});
+    },
+
     // The window's canvas pixels to a CSS pixel as it is shown: a box shown at that ratio is
     // at the window's size, whatever the device-pixel ratio has become since the window was
     // last fitted (a zoom).
@@ -229,6 +305,13 @@ mergeInto(LibraryManager.library, {
 
   swivlet_page_scale__deps: ['$SwivletPage'],
   swivlet_page_scale: function() {
+    return SwivletPage.scale();
+  },
+
+  // The window's scale for the viewport, given the window's size at scale 1.
+  swivlet_page_fit_scale__deps: ['$SwivletPage'],
+  swivlet_page_fit_scale: function(unitWidth, unitHeight) {
+    SwivletPage.unit = [unitWidth, unitHeight];
     return SwivletPage.scale();
   },
 
@@ -284,14 +367,34 @@ mergeInto(LibraryManager.library, {
     if (window.performance && performance.mark) performance.mark('swivlet-open');
     window.addEventListener('keydown', SwivletPage.onKeyDown, true);
     window.addEventListener('keyup', SwivletPage.onKeyUp, true);
+    window.addEventListener('resize', SwivletPage.onResize);
+    SwivletPage.watchZoom();
+    window.addEventListener('focus', SwivletPage.onFocusChange);
+    window.addEventListener('blur', SwivletPage.onFocusChange);
+    canvas.addEventListener('pointerdown', SwivletPage.takeFocus);
+    SwivletPage.element('keys-elsewhere').hidden = document.hasFocus();
   },
 
+  // Says the board to a screen reader: the text of a polite live region.
+  swivlet_say_board__deps: ['$SwivletPage'],
+  swivlet_say_board: function(text) {
+    var region = SwivletPage.element('board-said');
+    region.textContent = UTF8ToString(text);
+  },
+
+  // A frame of the window; at a new scale, a new size.
   swivlet_present__deps: ['$SwivletPage'],
   swivlet_present: function(pixels, width, height, pitch) {
-    SwivletPage.paint(SwivletPage.element('screen'), pixels, width, height, pitch);
-    if (SwivletPage.frames++ === 0) {
-      if (window.performance && performance.mark) performance.mark('swivlet-first-frame');
-      SwivletPage.glyphs('box-' + SwivletPage.scale());  // for a box, after the first frame
+    var canvas = SwivletPage.element('screen');
+    var rescaled = canvas.width !== width;
+    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.fit(canvas, width, height);
+    if (SwivletPage.frames++ === 0 && window.performance && performance.mark) {
+      performance.mark('swivlet-first-frame');
+    }
+    // The box's glyphs at the window's scale, after its first frame at that scale.
+    if (rescaled || SwivletPage.frames === 1) {
+      SwivletPage.glyphs('box-' + Math.round(width / SwivletPage.unit[0]));
     }
   },
 
@@ -464,6 +567,8 @@ mergeInto(LibraryManager.library, {
     SwivletPage.ended = true;
     window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
     window.removeEventListener('keyup', SwivletPage.onKeyUp, true);
+    window.removeEventListener('resize', SwivletPage.onResize);
+    SwivletPage.element('keys-elsewhere').hidden = true;
     SwivletPage.element('screen').hidden = true;
     var ended = SwivletPage.element('ended');
     var why = UTF8ToString(text);

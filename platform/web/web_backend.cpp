@@ -9,18 +9,21 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/image.h"
 #include "platform/message_box.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/keys.h"
 
 // The page's side (page.js). swivlet_wait and swivlet_box_next suspend the program until the
 // page resumes it; the others return at once.
 extern "C" {
-int swivlet_page_scale();
+int swivlet_page_fit_scale(int unit_width, int unit_height);
 void swivlet_page_open(int width, int height);
 void swivlet_present(const platform::Pixel* pixels, int width, int height, int pitch);
 int swivlet_keys_waiting();
@@ -35,6 +38,7 @@ int swivlet_box_next(char* code, int code_size, int* place);
 void swivlet_box_close();
 void swivlet_beep();
 void swivlet_page_end(int status, const char* text);
+void swivlet_say_board(const char* text);
 }
 
 namespace platform::web {
@@ -52,16 +56,22 @@ enum BoxInput {
 
 class PageBackend final : public Backend {
  public:
-  explicit PageBackend(Form& form) : form_(form), renderer_(swivlet_page_scale()) {}
+  explicit PageBackend(Form& form) : form_(form) {
+    const Renderer unit(1);
+    unit_width_ = unit.window_width(form);
+    unit_height_ = unit.window_height(form);
+    renderer_.emplace(page_scale());
+  }
 
   int run() {
-    renderer_.prepare(form_);  // no font: end before the window appears
+    renderer_->prepare(form_);  // no font: end before the window appears
     runtime_.load(form_);
     if (!runtime_.ended()) {
-      frame_ = Bitmap(renderer_.window_width(form_), renderer_.window_height(form_));
+      frame_ = Bitmap(renderer_->window_width(form_), renderer_->window_height(form_));
       swivlet_page_open(frame_.width(), frame_.height());
       (void)form_.take_repaint();  // the first frame shows everything
       present();
+      say_board();
     }
     // The desktop's loop, with the page's event loop underneath: sleep until the next tick
     // that cannot wait or a key, hand the keys over, deliver the due ticks, draw what
@@ -70,6 +80,7 @@ class PageBackend final : public Backend {
     // front.
     while (!runtime_.ended()) {
       wait();
+      fit_to_page();  // before the keys: a box they open comes at the new scale
       handle_keys();
       if (!runtime_.ended()) runtime_.run_due_timers();
       if (form_.take_repaint()) present();
@@ -119,22 +130,48 @@ class PageBackend final : public Backend {
       runtime_.key_down(
           virtual_code,
           shift_state((modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0), arrival);
+      if (!runtime_.ended()) say_board();
     }
+  }
+
+  // The scale the page's viewport and zoom ask for.
+  int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
+
+  // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
+  // the game goes on as it was.
+  void fit_to_page() {
+    const int scale = page_scale();
+    if (frame_.empty() || scale == renderer_->scale()) return;
+    renderer_.emplace(scale);
+    renderer_->prepare(form_);
+    frame_ = Bitmap(renderer_->window_width(form_), renderer_->window_height(form_));
+    form_.invalidate();
+  }
+
+  // Tells a screen reader the board after a key that changed it; ticks alone never do.
+  void say_board() {
+    std::string text = board_text(form_);
+    if (text == said_) return;
+    said_ = std::move(text);
+    swivlet_say_board(said_.c_str());
   }
 
   void present();
 
   Form& form_;
-  Renderer renderer_;
+  int unit_width_ = 0;  // the window's size at scale 1
+  int unit_height_ = 0;
+  std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes
   Runtime runtime_{*this};
-  Bitmap frame_;  // the window's pixels, drawn whole for every frame
+  Bitmap frame_;      // the window's pixels, drawn whole for every frame
+  std::string said_;  // the board as the screen-reader line last said it
 };
 
 void PageBackend::present() {
   if (frame_.empty()) return;   // no window yet: a box while the form loads
   fetch_shown_pictures(form_);  // pictures 2 to 4 come when first shown
   const BitmapView view = frame_.view();
-  renderer_.draw(form_, view);
+  renderer_->draw(form_, view);
   swivlet_present(view.pixels, view.width, view.height, view.pitch);
 }
 
@@ -144,7 +181,7 @@ void PageBackend::show_message(const std::string& text) {
   if (form_.take_repaint()) present();
   // No window manager draws a title bar in the page: the box draws its own. It is drawn at
   // the scale the window is drawn at now, and the page shows it at the window's size.
-  MessageBox box(text, renderer_.scale(), true);
+  MessageBox box(text, renderer_->scale(), true);
   Bitmap picture = box.picture();
   const Rect ok = box.ok_button();
   swivlet_box_open(picture.view().pixels, picture.width(), picture.height(), picture.view().pitch,
@@ -184,6 +221,7 @@ void PageBackend::show_message(const std::string& text) {
   swivlet_box_close();
   // Keys typed while the box was open are not meant for the game.
   swivlet_drop_keys();
+  fit_to_page();  // the viewport or the zoom may have changed while the box was open
 }
 
 }  // namespace

@@ -32,14 +32,27 @@ FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
 class Site:
     """The static site on an http server bound to 127.0.0.1, on a free port, in a thread."""
 
-    def __init__(self, folder=SITE):
+    def __init__(self, folder=SITE, extra=None):
+        """`extra` maps more paths (as "/host.html") to the HTML text served there."""
         if not os.path.isfile(os.path.join(folder, "index.html")):
             raise AssertionError(f"no site in {folder}: run scripts/build-web")
         self.folder = os.path.abspath(folder)
+        extra = extra or {}
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=folder, **kwargs)
+
+            def do_GET(self):
+                if self.path not in extra:
+                    return super().do_GET()
+                body = extra[self.path].encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return None
 
             def log_message(self, *args):
                 pass
@@ -170,9 +183,12 @@ class Page:
         self.send("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete'", timeout, "the page did not load")
 
-    def evaluate(self, expression):
+    def evaluate(self, expression, context=None):
+        """The value of `expression`, run in the page's document or in the execution context
+        `context` (a frame's)."""
+        options = {} if context is None else {"contextId": context}
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=True)
+                           awaitPromise=True, **options)
         if "exceptionDetails" in result:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -208,9 +224,10 @@ class Page:
             repeat=False):
         """One key pressed and let go, as the keyboard would send it (or only pressed, or
         only let go, with `kinds`; `repeat`: the presses are the auto-repeat of a held key)."""
+        # The protocol's location tells left from right only: the keypad's (3) is isKeypad.
         common = dict(code=code, key=key, windowsVirtualKeyCode=virtual_key,
-                      nativeVirtualKeyCode=virtual_key, location=location, modifiers=modifiers,
-                      autoRepeat=repeat)
+                      nativeVirtualKeyCode=virtual_key, location=location,
+                      isKeypad=location == 3, modifiers=modifiers, autoRepeat=repeat)
         for kind in kinds:
             self.send("Input.dispatchKeyEvent", type=kind, **common)
 
@@ -236,6 +253,33 @@ class Page:
         for kind in ("mousePressed", "mouseReleased"):
             self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
+
+
+class Frame:
+    """The frame of `origin` inside a page: scripts run in the frame's own document (of
+    another origin too), as they do in a page's; input goes to the page, which routes it."""
+
+    def __init__(self, page, origin, timeout=10):
+        self.page = page
+        deadline = time.monotonic() + timeout
+        while True:
+            contexts = [event["params"]["context"]["id"] for event in page.events
+                        if event["method"] == "Runtime.executionContextCreated"
+                        and event["params"]["context"]["origin"] == origin
+                        and event["params"]["context"]["auxData"].get("isDefault")]
+            if contexts:
+                self.context = contexts[-1]
+                return
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"no frame of {origin} in the page")
+            page.evaluate("0")  # reads the events that have come meanwhile
+            time.sleep(0.05)
+
+    def evaluate(self, expression):
+        return self.page.evaluate(expression, self.context)
+
+    wait_for = Page.wait_for
+    canvas = Page.canvas
 
 
 # The game's keys as the browser reports them: (code, key, windowsVirtualKeyCode, location).

@@ -29,6 +29,7 @@ def take(browser, site, folder, name, width, height, ratio, phone):
         page.send("Emulation.setTouchEmulationEnabled", enabled=phone, maxTouchPoints=5)
         page.open(site.url)
         page.wait_for("!document.getElementById('screen').hidden", 10, "no game on the page")
+        page.send("Page.bringToFront")  # the tab in front has the keys, as a player's has
         time.sleep(1)  # the first frames
         shot = page.send("Page.captureScreenshot", format="png")
         with open(os.path.join(folder, name), "wb") as out:

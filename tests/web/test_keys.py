@@ -7,8 +7,8 @@ Shift send the keypad's codes from the next key on, and the page remembers it.""
 import sys
 import unittest
 
-from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F1, F5, KEYS, LEFT, NUM_LOCK_OFF,
-                      RIGHT, SKIN1, SKIN2, SKIN3, SKIN4, UP, type_keys)
+from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
+                      NUM_LOCK_OFF, RETURN, RIGHT, SKIN1, SKIN2, SKIN3, SKIN4, UP, type_keys)
 from support import rendering
 from web_support import WebTestCase
 
@@ -24,6 +24,12 @@ UNUSED = [("Digit5", "5", 53, 0, 0), ("Digit0", "0", 48, 0, 0), ("KeyA", "a", 65
           ("Enter", "Enter", 13, 0, 0), ("Space", " ", 32, 0, 0)]
 SHIFT = 8  # the DevTools protocol's modifier bit for Shift
 
+# The keys as a browser that reports no code (Android's) sends them: the key and where it is.
+WITHOUT_CODE = {game_key: ("", key, virtual_key, location)
+                for game_key, (_, key, virtual_key, location) in KEYS.items()}
+# The main row's 5 … 8 report the same keys as the keypad's moves and turns, but at location
+# 0: they are not the game's.
+MAIN_ROW_LIKE_THE_KEYPAD = [("", digit, 48 + int(digit), 0) for digit in "5678"]
 # The arrow layout's keys as the browser reports them (the right Shift at location 2).
 ARROWS = {
     DOWN: ("ArrowDown", "ArrowDown", 40, 0), LEFT: ("ArrowLeft", "ArrowLeft", 37, 0),
@@ -49,6 +55,24 @@ class Keys(WebTestCase):
         self.assert_canvas_becomes(page, rendering([CLOCKWISE]),
                                    "one turn after keys the game does not take")
 
+    def test_keys_without_a_code_play_by_their_key_and_the_keypad_by_its_location(self):
+        page = self.open_game()
+        type_keys(page, MOVES_AND_TURNS, WITHOUT_CODE)
+        for key in MAIN_ROW_LIKE_THE_KEYPAD:
+            page.key(*key)
+        # The keypad with Num Lock off, without a code either: navigation keys at location 3.
+        type_keys(page, [UP, LEFT], {code: ("",) + NUM_LOCK_OFF[code][1:] for code in (UP, LEFT)})
+        type_keys(page, [SKIN3, F5], WITHOUT_CODE)
+        self.assert_canvas_becomes(page, rendering(MOVES_AND_TURNS + [SKIN3, F5]),
+                                   "after moves, turns, picture 3 and F5 without codes")
+        # Escape opens the farewell box; Return without a code closes it.
+        type_keys(page, [ESCAPE], WITHOUT_CODE)
+        self.wait_for_box(page, "farewell box")
+        page.key("", *RETURN[1:])
+        page.wait_for("!document.getElementById('ended').hidden", 5,
+                      "Return without a code did not close the box")
+        codes = page.evaluate("[...new Set(swivletTest.keys.map(k => k[0]))]")
+        self.assertEqual(codes, [""], "the browser gave the events codes after all")
     def test_the_arrow_layout_is_chosen_at_once_and_remembered_for_the_next_visit(self):
         page = self.open_game()
         self.addCleanup(page.evaluate, "localStorage.clear()")  # the next tests' default

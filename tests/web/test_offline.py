@@ -126,7 +126,15 @@ class Offline(unittest.TestCase):
         page.wait_for(CANVAS_SHOWN, 10, "the game did not load again")
         self.assertIsNone(page.evaluate("window.swivletBuild"), "a new script in an old page")
         page.send("Page.close")
-        # No page of the old build is open: the next one is the new build's, its cache alone.
+        # No page of the old build is open: the waiting worker takes over, which the browser
+        # does a moment after the last page has gone. A page of the same host outside the
+        # game's folder watches for it, so that the next page of the game is the new build's.
+        watcher = self.browser.new_page()
+        self.addCleanup(watcher.close)
+        watcher.open(self.site.origin + "/index.html")
+        watcher.wait_for(f"navigator.serviceWorker.getRegistration({PREFIX!r}).then((r) =>"
+                         " !!r && !r.waiting && !!r.active && r.active.state === 'activated')",
+                         10, "the new build's worker did not take over once the old page closed")
         page = self.open()
         page.wait_for("window.swivletBuild === 2", 10, "the new build did not take over")
         page.wait_for(f"{CACHES}.then((names) => names.join() === {second!r})", 10,

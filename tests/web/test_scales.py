@@ -10,12 +10,14 @@ from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
 from web_support import WebTestCase, box_rendering
 
 LARGEST = 8
+# A viewport too small for more than the device-pixel ratio's scale (CSS pixels).
+SMALL = (300, 150)
 
 
 def at_scale(scale):
     class AtScale(WebTestCase):
         def test_the_board_and_a_box_have_the_desktops_pixels(self):
-            page = self.open_game()
+            page = self.open_game(viewport=SMALL + (self.scale,))
             self.assert_canvas_becomes(page, rendering(scale=self.scale), "the start board")
             type_keys(page, [ESCAPE])
             self.wait_for_box(page, "farewell box")
@@ -40,7 +42,7 @@ class BeyondTheLargestScale(WebTestCase):
     scale = LARGEST + 2
 
     def test_the_window_stays_at_the_largest_scale(self):
-        page = self.open_game()
+        page = self.open_game(viewport=SMALL + (self.scale,))
         self.assert_canvas_becomes(page, rendering(scale=LARGEST), "the start board")
         size = page.evaluate("[document.getElementById('screen').width,"
                              " document.getElementById('screen').height]")

@@ -10,7 +10,7 @@ import unittest
 from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
                       NUM_LOCK_OFF, RIGHT, SKIN3, UP, type_keys)
 from solver import shortest_solution
-from support import rendering, start_board
+from support import WINDOW_WIDTH, rendering, start_board
 from web_support import BOX_OPEN, CANVAS_SHOWN, HOOKS, WebTestCase
 
 # The on-screen key that sends each of the game's keys.
@@ -36,7 +36,7 @@ def visible_point(page, selector):
     point = page.evaluate(f"""(() => {{
         const element = document.querySelector({json.dumps(selector)});
         const place = element.getBoundingClientRect();
-        for (let y = 0.5; y > 0.05; y -= 0.2) {{
+        for (let y = 0.9; y > 0.05; y -= 0.2) {{
             for (let x = 0.1; x < 1; x += 0.2) {{
                 const at = [place.left + x * place.width, place.top + y * place.height];
                 if (element.contains(document.elementFromPoint(at[0], at[1]))) return at;
@@ -65,14 +65,20 @@ def contrast(first, second):
     return (lighter + 0.05) / (darker + 0.05)
 
 
+# The scale the page gives the game's window in the desktop's window below.
+SCALE = 3
+
+
 class WithAMouse(WebTestCase):
     scale = 1
 
     def open_game(self, before=""):
         page = super().open_game(before)
-        # A desktop's window, room for the whole page.
-        page.send("Emulation.setDeviceMetricsOverride", width=1280, height=900,
+        # A desktop's window, room for the whole page; the game's at scale 3 in it.
+        page.send("Emulation.setDeviceMetricsOverride", width=1280, height=650,
                   deviceScaleFactor=1, mobile=False)
+        page.wait_for(f"document.getElementById('screen').width === {WINDOW_WIDTH * SCALE}", 10,
+                      f"the game's window did not come to scale {SCALE}")
         return page
 
     def test_the_page_says_what_to_do_and_the_hint_follows_num_lock(self):
@@ -118,7 +124,7 @@ class WithAMouse(WebTestCase):
 
     def test_a_click_shows_the_keys_whose_clicks_play_as_the_keyboard_without_taking_focus(self):
         page = self.open_game()
-        self.assert_canvas_becomes(page, rendering(), "the start board")
+        self.assert_canvas_becomes(page, rendering(scale=SCALE), "the start board")
         self.assertFalse(page.evaluate(PAD_SHOWN), "the keypad shows for a mouse")
         self.assertEqual(page.evaluate(FOCUS), "screen")
         page.click(*middle(page, "#pad-toggle"))
@@ -129,14 +135,15 @@ class WithAMouse(WebTestCase):
         clicks = [CLOCKWISE, DOWN, COUNTERCLOCKWISE, RIGHT, UP, LEFT, F5, SKIN3, F1]
         for done, key in enumerate(clicks, 1):
             page.click(*middle(page, pad_button(PAD[key])))
-            self.assert_canvas_becomes(page, rendering(clicks[:done]),
+            self.assert_canvas_becomes(page, rendering(clicks[:done], scale=SCALE),
                                        f"after clicking {clicks[:done]}")
         self.assertEqual(page.evaluate(FOCUS), "screen", "a click took the keys from the game")
         type_keys(page, [CLOCKWISE])  # the keyboard still plays
-        self.assert_canvas_becomes(page, rendering(clicks + [CLOCKWISE]), "a key after clicks")
+        self.assert_canvas_becomes(page, rendering(clicks + [CLOCKWISE], scale=SCALE),
+                                   "a key after clicks")
         # Quit opens the farewell box; the keypad's moves then reach only the box, and its
         # Esc closes it as the keyboard's does.
-        before = rendering(clicks + [CLOCKWISE])
+        before = rendering(clicks + [CLOCKWISE], scale=SCALE)
         page.click(*middle(page, pad_button("Escape")))
         page.wait_for(BOX_OPEN, 5, "Quit opened no box")
         for key in (COUNTERCLOCKWISE, DOWN, SKIN3):
@@ -171,7 +178,7 @@ class WithAMouse(WebTestCase):
 
     def test_the_surround_follows_scheme_and_contrast_and_the_game_looks_the_same(self):
         page = self.open_game()
-        start = rendering()
+        start = rendering(scale=SCALE)
         seen = {}
         for scheme in ("light", "dark"):
             for more in (False, True):

@@ -4,6 +4,7 @@ a fresh tab per test, and checks of the canvas against the game's headless rende
 import functools
 import json
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -46,7 +47,8 @@ window.swivletTest = {tones: [], keys: [],
 """
 
 BOX_OPEN = "!document.getElementById('box').hidden"
-CANVAS_SHOWN = "!document.getElementById('screen').hidden"
+# False also while a page (re)loading has no canvas yet.
+CANVAS_SHOWN = "document.getElementById('screen')?.hidden === false"
 
 
 @functools.lru_cache(maxsize=None)
@@ -61,23 +63,34 @@ def box_rendering(keys, box, scale=1):
         return read_ppm(path)
 
 
+def set_viewport(page, width, height, ratio):
+    """Shows the tab on a screen `width` × `height` CSS pixels at `ratio` device pixels each,
+    as a window resized or a zoom changed would."""
+    page.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+              deviceScaleFactor=ratio, mobile=False)
+
+
 class WebTestCase(unittest.TestCase):
     """Each test class has one Chromium (at `scale`, the device-pixel ratio); each test a
     fresh tab with the game loaded."""
 
     scale = None
+    extra = None  # more pages the site serves: {"/host.html": html}
 
     @classmethod
     def setUpClass(cls):
-        cls.site = Site()
+        cls.site = Site(extra=cls.extra)
         cls.addClassCleanup(cls.site.stop)
         cls.browser = Browser(scale=cls.scale)
         cls.addClassCleanup(cls.browser.stop)
 
-    def open_game(self, before=""):
-        """A new tab with the game loaded; `before` runs in the page before its scripts."""
+    def open_game(self, before="", viewport=None):
+        """A new tab with the game loaded; `before` runs in the page before its scripts;
+        `viewport` (CSS width, height, device-pixel ratio) is the screen it is shown on."""
         page = self.browser.new_page()
         self.addCleanup(page.close)
+        if viewport is not None:
+            set_viewport(page, *viewport)
         page.before_load(HOOKS + before)
         page.open(self.site.url)
         page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear on the page")
@@ -94,6 +107,20 @@ class WebTestCase(unittest.TestCase):
                              f"!== {json.dumps(other_than)} && "
                              "document.getElementById('box-text').textContent",
                              10, f"no {what} appeared")
+
+    def assert_score_from(self, page, start, delta=4):
+        """Waits for the score box; its points must be what the clock makes them from `start`
+        (when the form loaded, on the page's clock) to the last key: 2 points every 10 ms
+        until the end timer's tick, which comes 10 ms after the tick of the solved check
+        (every 10 ms) that finds the last key's turn: two ticks after the key, give or take
+        one (`delta` points either way). Returns the box's text."""
+        score = self.wait_for_box(page, "score box")
+        points = int(re.fullmatch(r"You got (-?\d+) points!", score).group(1))
+        last_key = page.evaluate("swivletTest.keys.at(-1)[2]")
+        expected = 5000 - 2 * int((last_key - start) / 10) - 4
+        self.assertAlmostEqual(points, expected, delta=delta,
+                               msg=f"{score} after {last_key - start:.0f} ms")
+        return score
 
     def ended(self, page):
         """The exit status the page shows the game ended with, or None while it runs."""
