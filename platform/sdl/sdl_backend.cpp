@@ -273,7 +273,12 @@ class SdlPort final : public Port {
     if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
       game_window = info.info.x11.window;
     }
+    // Under a window manager SDL waits until the manager has mapped the window: a manager
+    // that is stopped or overloaded, not the display, is then what the start waits for.
+    StartupLimit::expect("the window manager does not map the window on the display " +
+                         display_name());
     SDL_ShowWindow(window_.get());
+    StartupLimit::expect("the display " + display_name() + " does not answer");
     shown_ = true;
   }
 

@@ -116,7 +116,16 @@ class Game:
 
     def wait_for_focus(self, window=None):
         window = self.window if window is None else window
-        wait_for(lambda: self.server.focused() == window, 10, f"window {window} took no focus")
+        wait_for(lambda: self.server.focused() == window, 10,
+                 lambda: f"window {window} took no focus; {self.state()}")
+
+    def state(self):
+        """Whether the game still runs, and if not what it said: a wait that fails tells a
+        game that ended from a window that did not do what was waited for."""
+        status = self.process.poll()
+        if status is None:
+            return f"the game still runs; the focus is on {self.server.focused()}"
+        return f"the game ended, status {status}, saying {self.process.stderr.read()!r}"
 
     def stop(self):
         if self.process.poll() is None:

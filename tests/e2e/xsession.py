@@ -39,8 +39,15 @@ class XServer:
             if wm:
                 self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10, "openbox did not start")
+                # openbox names its check window as it takes the screen, and gives that
+                # window the focus once its start is over and it maps windows: a game started
+                # before then waits for openbox, and under load can wait out its start's limit.
+                def check_window():
+                    match = re.search(r"window id # (0x[0-9a-f]+)", self.run(
+                        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+                    return int(match.group(1), 16) if match else None
+                wait_for(lambda: check_window() is not None and
+                         self.focused() == check_window(), 10, "openbox did not start")
             # The first key a new server gets through XTEST moves its keyboard over to the
             # XTEST device and sends every client a new keymap; openbox can lose a binding
             # pressed in that moment (Alt+F4 was lost 8 times in 100 on fresh servers, never
@@ -163,13 +170,20 @@ class XServer:
 
 
 def wait_for(predicate, timeout, message):
+    """The predicate's first true value within `timeout` seconds; else an AssertionError with
+    the message (a callable gives it at that moment, with what it found then).
+
+    Only a look that began once the time was up fails: under load one look (a screenshot)
+    can take longer than the whole wait, and a look begun at the start would otherwise judge
+    the game by what it showed then."""
     deadline = time.monotonic() + timeout
     while True:
+        began = time.monotonic()
         value = predicate()
         if value:
             return value
-        if time.monotonic() >= deadline:
-            raise AssertionError(message)
+        if began >= deadline:
+            raise AssertionError(message() if callable(message) else message)
         time.sleep(0.05)
 
 
@@ -192,6 +206,15 @@ def parse_xwd(raw, region=None):
     order = "little" if byte_order == 0 else "big"
     shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
     direct_colour = visual_class == 5 and ncolors == 256
+    # Under load a screen read pixel by pixel took seconds. Where each channel is a whole
+    # byte of the pixel, a row's channels are read as byte slices, each through a table of
+    # its 256 values (the map's column for a DirectColor visual), shifted into 0xRRGGBB.
+    whole_bytes = all(mask == 0xff << shift and shift % 8 == 0
+                      for mask, shift in zip(masks, shifts))
+    if whole_bytes:
+        at = [shift // 8 if order == "little" else step - 1 - shift // 8 for shift in shifts]
+        tables = [[(colours[v][1 + c] >> 8 if direct_colour else v) << (16 - 8 * c)
+                   for v in range(256)] for c in range(3)]
 
     def channels(pixel):
         values = [(pixel & mask) >> shift for mask, shift in zip(masks, shifts)]
@@ -206,8 +229,13 @@ def parse_xwd(raw, region=None):
     for y in range(y0, y0 + h):
         start = y * bytes_per_line + x0 * step
         line = data[start:start + w * step]
-        rows.append([channels(int.from_bytes(line[i:i + step], order))
-                     for i in range(0, w * step, step)])
+        if whole_bytes:
+            red, green, blue = tables
+            rows.append([red[r] | green[g] | blue[b] for r, g, b in
+                         zip(line[at[0]::step], line[at[1]::step], line[at[2]::step])])
+        else:
+            rows.append([channels(int.from_bytes(line[i:i + step], order))
+                         for i in range(0, w * step, step)])
     return rows
 
 

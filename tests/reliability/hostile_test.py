@@ -946,6 +946,19 @@ class SilentDisplay(HostileCase):
         self.assertTrue(9 < seconds < 13, seconds)
         self.assertGreater(listener.accepted(), 0, "the game never tried the display")
 
+    def test_a_window_manager_that_never_maps_the_window_ends_the_start_saying_so(self):
+        """The display answers, but its window manager is stopped: the window is made and
+        never mapped. The line names the window manager, not the display."""
+        server = self.server(wm=True)
+        server.wm.send_signal(signal.SIGSTOP)
+        self.addCleanup(server.wm.send_signal, signal.SIGCONT)
+        env = dict(session_environment(self.folder("runtime")), DISPLAY=server.display)
+        status, lines, seconds, cores = run_to_end(env, timeout=30)
+        self.assert_failed_cleanly(status, lines, cores, "a stopped window manager")
+        self.assertIn(f"the window manager does not map the window on the display "
+                      f"{server.display}", lines[0])
+        self.assertTrue(9 < seconds < 13, seconds)
+
 
 # Calls that create, write or remove a file, as strace names them.
 WRITING_CALLS = "open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat," \
@@ -1104,16 +1117,20 @@ class Screens(HostileCase):
 
 def find_picture(screen, picture):
     """Where the picture is on the screen, exactly, as (x, y); None when it is not."""
-    as_bytes = [b"".join(p.to_bytes(4, "big") for p in row) for row in screen]
-    first = b"".join(p.to_bytes(4, "big") for p in picture[0])
+    # Looked for by its most varied row: its first row is the black border, which on a black
+    # screen (weston's before its desktop is drawn) matched everywhere, and the search took
+    # seconds, more than the whole wait under load.
+    key = max(range(len(picture)), key=lambda i: len(set(picture[i])))
+    wanted = b"".join(p.to_bytes(4, "big") for p in picture[key])
     for y in range(len(screen) - len(picture) + 1):
-        at = as_bytes[y].find(first)
+        row = b"".join(p.to_bytes(4, "big") for p in screen[y + key])
+        at = row.find(wanted)
         while at >= 0:
             if at % 4 == 0:
                 x = at // 4
-                if all(screen[y + i][x:x + len(row)] == row for i, row in enumerate(picture)):
+                if all(screen[y + i][x:x + len(line)] == line for i, line in enumerate(picture)):
                     return x, y
-            at = as_bytes[y].find(first, at + 1)
+            at = row.find(wanted, at + 1)
     return None
 
 
@@ -1146,11 +1163,21 @@ class Wayland(HostileCase):
         start, after_f5 = rendering([]), rendering([F5])
         for what, env in cases.items():
             with self.subTest(what):
+                # weston's pointer, which it draws on its screen, away from where it puts
+                # the window: the picture is looked for exactly.
+                server.run(["xdotool", "mousemove", str(server.width - 1),
+                            str(server.height - 1)])
                 game = Game(server, wait=False, env=dict(env))
                 self.addCleanup(game.stop)
+
+                def not_shown():
+                    status = game.process.poll()
+                    return (f"{what}: the game's window is not on weston's screen 10 s after "
+                            "its start; the game " +
+                            ("still runs" if status is None else f"ended, status {status}") +
+                            f", and said {game.error_text()!r}")
                 place = wait_for(lambda: find_picture(server.screenshot(), start), 10,
-                                 f"{what}: the game's window is not on weston's screen "
-                                 f"({game.error_text()!r})")
+                                 not_shown)
                 # A click on the window makes weston give it the keyboard. weston may still
                 # be settling its own focus when the first key comes: a key it loses leaves
                 # the start on the screen, and is typed again.

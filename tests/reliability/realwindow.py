@@ -113,8 +113,13 @@ class Game:
 
     def wait_for_focus(self, window=None, timeout=10):
         window = self.window if window is None else window
+        def state():
+            status = self.process.poll()
+            if status is None:
+                return f"the game still runs; the focus is on {self.server.focused()}"
+            return f"the game ended, status {status}, saying {self.error_text()!r}"
         wait_for(lambda: self.server.run(["xdotool", "getwindowfocus"]).strip() == str(window),
-                 timeout, f"window {window} took no focus")
+                 timeout, lambda: f"window {window} took no focus; {state()}")
 
     def num_lock_on(self):
         """Turns the server's Num Lock on, typing Num_Lock while the game has focus."""
