@@ -61,7 +61,7 @@ struct Played {
 Played play(std::uint64_t seed, bool punctual, const reliability::Solver& solver) {
   struct Game {
     game::Form1 form;
-    platform::Headless backend;
+    platform::Headless backend{testing_support::desktop_faces()};
   } game;
   game::Form1& form = game.form;
   platform::Headless& backend = game.backend;

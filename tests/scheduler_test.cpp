@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "faces.h"
 #include "platform/core/error.h"
 #include "platform/headless/headless.h"
 
@@ -65,7 +66,7 @@ std::vector<Milliseconds> slots(Milliseconds first, Milliseconds last, Milliseco
 }
 
 TEST(Scheduler, OneMillisecondTimersTickAtTheFinestSpacingOfTenMilliseconds) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   backend.load(form);
   backend.advance(1000);
@@ -74,7 +75,7 @@ TEST(Scheduler, OneMillisecondTimersTickAtTheFinestSpacingOfTenMilliseconds) {
 }
 
 TEST(Scheduler, TimersDueTogetherTickInTheOrderTheFormAddedThem) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   backend.load(form);
   backend.advance(20);
@@ -101,7 +102,7 @@ TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyThoseMoreThanFiveMinutes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("stall " + std::to_string(c.stall));
-    Headless backend;
+    Headless backend{testing_support::desktop_faces()};
     Clocks form(backend);
     backend.load(form);
     backend.stall(c.stall);
@@ -121,7 +122,7 @@ TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyThoseMoreThanFiveMinutes
 }
 
 TEST(Scheduler, EnablingAnEnabledTimerLeavesItsScheduleUnchanged) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   backend.load(form);
   backend.advance(5);
@@ -136,7 +137,7 @@ TEST(Scheduler, EnablingAnEnabledTimerLeavesItsScheduleUnchanged) {
 }
 
 TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   int keys = 0;
   bool boxed = false;
@@ -167,7 +168,7 @@ TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
 }
 
 TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   form.tens.Tick = [&] {
     form.note("tens");
@@ -186,7 +187,7 @@ TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
 // ticks may wait, never longer than the tolerance; an event first sees every tick due before
 // it, and makes every timer punctual for the next second.
 TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBeforeIt) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend, 500);
   std::vector<Milliseconds> at_key;
   form.KeyDown = [&](platform::Integer&, platform::Integer) { at_key = form.dues("tens"); };
@@ -218,7 +219,7 @@ TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBefor
 // loop has already delivered: the key then counts as arriving after them, so that a handler
 // never sees time run back and a timer it starts ticks no earlier than what came before.
 TEST(Scheduler, AKeyStampedBeforeTicksAlreadyDeliveredArrivesAfterThem) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   platform::Form form;
   Timer early, started;
   form.design({.ClientWidth = 2655, .ClientHeight = 1440});
@@ -241,7 +242,7 @@ TEST(Scheduler, AKeyStampedBeforeTicksAlreadyDeliveredArrivesAfterThem) {
 }
 
 TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend, 1000);
   form.second.Tolerance(0);
   form.second.Tick = [&] {
@@ -264,7 +265,7 @@ TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
 }
 
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   form.tens.Tick = [] { throw platform::RuntimeError(platform::ErrorCode::overflow, "Overflow"); };
   backend.load(form);
@@ -276,7 +277,7 @@ TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatu
 }
 
 TEST(Runtime, EndStopsTheHandlerAndEverythingAfterIt) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   bool after_end = false;
   form.KeyDown = [&](platform::Integer&, platform::Integer) {

@@ -50,7 +50,7 @@ TEST_F(Score, TheScoreMessageShowsThePlainDecimalTextOfTheScore) {
   const std::pair<platform::Integer, const char*> cases[] = {
       {0, "You got 0 points!"}, {-120, "You got -120 points!"}, {-32768, "You got -32768 points!"}};
   for (const auto& [score, text] : cases) {
-    platform::Headless other_backend;
+    platform::Headless other_backend{testing_support::desktop_faces()};
     game::Form1 other;
     other_backend.load(other);
     other.score = score;
@@ -74,7 +74,7 @@ TEST(Stall, TheScoreAfterAStallIsWhatTheElapsedTimeMakesItAtAnyLengthAndPhase) {
     for (const platform::Milliseconds phase : phases) {
       SCOPED_TRACE("a " + std::to_string(length) + " ms stall, " + std::to_string(phase) +
                    " ms into the quiet second");
-      platform::Headless backend;
+      platform::Headless backend{testing_support::desktop_faces()};
       game::Form1 form;  // the timers' tolerances as designed
       int seconds = 0;
       form.Timer3.Tick = [&] {
@@ -204,7 +204,7 @@ using Quit = GameTest;
 
 TEST_F(Quit, EscapeShowsTheFarewellAndEndsWithStatusZeroAtAnyMoment) {
   for (platform::Milliseconds at : {0, 500, 1500, 30000, 200000}) {
-    platform::Headless other_backend;
+    platform::Headless other_backend{testing_support::desktop_faces()};
     game::Form1 other;
     other_backend.load(other);
     other_backend.advance(at);

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render/freetype_face.h"
+#include "platform/freetype/freetype_face.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // hands it the pixels to draw into, passes on keys and clicks, and closes it when told.
 //
 // The look is a desktop dialog: the button-face colour, dark text in a plain sans-serif face
-// (DejaVu Sans, 9 pt, found through fontconfig), wrapped at word boundaries to at most
+// (DejaVu Sans, 9 pt, from the backend's face source), wrapped at word boundaries to at most
 // 360 pixels and centred as a block, and one OK button below it, marked as the default and
 // focused. The layout is made in 96-dpi pixels and scaled by the window's integer scale k,
 // so every length at scale k is exactly k times as long; the text is rendered at k times its
@@ -31,9 +31,9 @@ class MessageBox {
   // The fonts every box draws with: a backend has them looked up before the game starts.
   [[nodiscard]] static std::vector<Font> fonts();
 
-  // Lays the text out. `titled`: draw a title line and a frame of its own. Throws
-  // PlatformError when no font is usable.
-  MessageBox(const std::string& text, int scale, bool titled);
+  // Lays the text out with the faces of `faces` (which must outlive the box). `titled`: draw
+  // a title line and a frame of its own. Throws PlatformError when no font is usable.
+  MessageBox(FaceSource& faces, const std::string& text, int scale, bool titled);
   ~MessageBox();
   MessageBox(const MessageBox&) = delete;
   MessageBox& operator=(const MessageBox&) = delete;

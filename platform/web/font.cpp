@@ -17,7 +17,7 @@
 
 #include "platform/core/platform_error.h"
 #include "platform/render/face.h"
-#include "platform/render/font.h"
+#include "platform/web/font.h"
 
 // The page's side (page.js). swivlet_glyphs hands over a fetched file of glyphs in memory of
 // the program's (its length; 0: still on its way; -1: it could not be fetched);
@@ -188,7 +188,7 @@ void take(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
+std::unique_ptr<Face> BakedFaces::open(const Font& font, int pixels, int scale) {
   if (auto stored = find(font.Bold, pixels)) return std::make_unique<BakedFace>(stored);
   // The page's own scale first: its files hold the sizes a box measures with too.
   for (const int at : {swivlet_page_scale(), scale}) {
@@ -200,13 +200,6 @@ std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
   throw PlatformError("no usable font: the page has no glyphs for " +
                       std::string(font.Bold ? "bold " : "") + "text of " + std::to_string(pixels) +
                       " px at scale " + std::to_string(scale));
-}
-
-// The page's glyphs come in its own files, fetched as it starts: there is nothing to find.
-void find_face(const Font& /*font*/) {}
-
-void start_finding_fonts(const std::vector<Font>& /*fonts*/) {
-  // Nothing to look up: the page fetches its glyphs as it starts.
 }
 
 }  // namespace platform
