@@ -273,10 +273,6 @@ void FontconfigFaces::start_finding(const std::vector<Font>& fonts) {
   lookups_->start(fonts);
 }
 
-void FontconfigFaces::find(const Font& font) {
-  (void)file(font);
-}
-
 std::unique_ptr<Face> FontconfigFaces::open(const Font& font, int pixels, int scale) {
   return open_freetype_face(file(font), font.Bold, pixels, scale);
 }

@@ -24,12 +24,11 @@ class FontconfigFaces final : public FaceSource {
 
   // FreeType's face of the file found for `font`.
   [[nodiscard]] std::unique_ptr<Face> open(const Font& font, int pixels, int scale) override;
-  void find(const Font& font) override;
   // Starts the lookup of these fonts in the background (one child process for them all), for
   // the calls that come later: loading fontconfig's configuration takes as long as a third of
   // the game's start-up, and can run while the display opens. Call it before the game starts
   // any thread. When no process can be started, each font is looked up when first asked for.
-  void start_finding(const std::vector<Font>& fonts) override;
+  void start_finding(const std::vector<Font>& fonts);
 
  private:
   class Lookups;

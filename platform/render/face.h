@@ -57,13 +57,6 @@ class FaceSource {
   // The face standing in for `font`, at `pixels` per em (the renderer's scale is for
   // messages). Throws PlatformError when there is no usable face at that size.
   [[nodiscard]] virtual std::unique_ptr<Face> open(const Font& font, int pixels, int scale) = 0;
-  // Finds where the face for `font` comes from now, so that opening it later looks nothing up
-  // (a font configuration that stalls once the game runs cannot hang it). Throws PlatformError
-  // as open does. Nothing to do for a source that looks nothing up.
-  virtual void find(const Font& /*font*/) {}
-  // Starts finding these fonts in the background, for the find and open calls that come
-  // later. Nothing to do for a source that looks nothing up.
-  virtual void start_finding(const std::vector<Font>& /*fonts*/) {}
 };
 
 }  // namespace platform

@@ -179,8 +179,7 @@ const Bitmap& Renderer::picture(const Picture& picture) {
   return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
 
-void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
-  for (const Font& font : also) faces_.find(font);
+void Renderer::prepare(const Form& form) {
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;
@@ -196,15 +195,14 @@ void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
   }
 }
 
-void Renderer::start_preparing(FaceSource& faces, const Form& form, const std::vector<Font>& also) {
+std::vector<Font> Renderer::fonts(const Form& form) {
   std::vector<Font> fonts;
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (form.inside_client((*label)->place())) fonts.push_back((*label)->font());
     }
   }
-  fonts.insert(fonts.end(), also.begin(), also.end());
-  faces.start_finding(fonts);
+  return fonts;
 }
 
 void Renderer::draw_label(const Form& form, const Label& label, const BitmapView& target) {

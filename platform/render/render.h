@@ -39,14 +39,11 @@ class Renderer {
   [[nodiscard]] int window_width(const Form& form) const;
   [[nodiscard]] int window_height(const Form& form) const;
 
-  // Opens the fonts of the form's visible labels now, and finds the files of the fonts
-  // `also` drawn later (a message box's): throws PlatformError when one is not usable, so
-  // that a missing font ends the program before its window appears, and no font is looked
-  // up once the game runs.
-  void prepare(const Form& form, const std::vector<Font>& also = {});
-  // Starts looking those fonts up in the background, for a prepare() that follows.
-  static void start_preparing(FaceSource& faces, const Form& form,
-                              const std::vector<Font>& also = {});
+  // Opens the fonts of the form's visible labels now: throws PlatformError when one is not
+  // usable, so that a missing font ends the program before its window appears.
+  void prepare(const Form& form);
+  // The fonts prepare() opens, for a face source that looks them up ahead.
+  [[nodiscard]] static std::vector<Font> fonts(const Form& form);
 
   // Draws the whole window into target, which must be window_width × window_height. Every
   // pixel of the target is written, and made opaque.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/platform_error.h"
 #include "platform/core/runtime.h"
@@ -190,8 +191,8 @@ class Video {
 // The desktop's port: SDL's window, event queue, box window and beep under the driver.
 class SdlPort final : public Port {
  public:
-  SdlPort(FaceSource& faces, Form& form, const WindowOptions& options, WindowObserver* observer,
-          StartupLimit& startup)
+  SdlPort(FontconfigFaces& faces, Form& form, const WindowOptions& options,
+          WindowObserver* observer, StartupLimit& startup)
       : faces_(faces),
         form_(form),
         observer_(observer),
@@ -209,7 +210,8 @@ class SdlPort final : public Port {
     StartupLimit::expect("the font configuration does not load");
     // No font: end before any window appears. A box's fonts too: a lookup once the game
     // runs would be under no time limit.
-    renderer_.prepare(form_, MessageBox::fonts());
+    for (const Font& font : MessageBox::fonts()) (void)faces_.file(font);
+    renderer_.prepare(form_);
     StartupLimit::expect("the display " + display_name() + " does not answer");
     return driver_.run(form_);
   }
@@ -380,7 +382,7 @@ class SdlPort final : public Port {
     return fits;
   }
 
-  FaceSource& faces_;
+  FontconfigFaces& faces_;
   Form& form_;
   WindowObserver* observer_;
   StartupLimit& startup_;
@@ -456,7 +458,9 @@ int run_in_window(Form& form, const WindowOptions& options, WindowObserver* obse
   if (!prepare_process()) return 1;  // no /dev/null: nowhere is safe to write
   StartupLimit limit("the display " + display_name() + " does not answer");
   FontconfigFaces faces;
-  Renderer::start_preparing(faces, form, MessageBox::fonts());
+  std::vector<Font> fonts = Renderer::fonts(form);
+  for (const Font& font : MessageBox::fonts()) fonts.push_back(font);
+  faces.start_finding(fonts);
   SdlPort port(faces, form, options, observer, limit);
   return port.run();
 }
