@@ -182,11 +182,6 @@ Bitmap MessageBox::picture() {
   return bitmap;
 }
 
-bool MessageBox::closes_on_key(Integer virtual_key) {
-  constexpr Integer return_key = 13, space = 32, escape = 27;
-  return virtual_key == return_key || virtual_key == space || virtual_key == escape;
-}
-
 void MessageBox::key_down(Integer virtual_key, bool repeat) {
   if (repeat || !closes_on_key(virtual_key)) return;
   if (std::find(pressed_.begin(), pressed_.end(), virtual_key) == pressed_.end()) {

@@ -56,7 +56,10 @@ class MessageBox {
 
   // Keys, as Windows virtual-key codes: Return, Space and Escape close the box; every other
   // key is swallowed and goes nowhere.
-  [[nodiscard]] static bool closes_on_key(Integer virtual_key);
+  [[nodiscard]] static constexpr bool closes_on_key(Integer virtual_key) {
+    constexpr Integer return_key = 13, space = 32, escape = 27;
+    return virtual_key == return_key || virtual_key == space || virtual_key == escape;
+  }
   // A key pressed and released while the box is open. The box closes when a closing key comes
   // up whose first press came while it was open: the release of the key that closed the box
   // before, or of one held down when it opened, closes nothing. `repeat`: the press is the
