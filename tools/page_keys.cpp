@@ -20,11 +20,15 @@ int main(int argc, char** argv) {
   std::istringstream names(platform::web::box_closing_keys());
   std::string list;
   for (std::string name; names >> name;) list += (list.empty() ? "'" : ", '") + name + "'";
+  if (list.empty()) {
+    std::fprintf(stderr, "swivlet_page_keys: the key table has no key that closes a box\n");
+    return 1;
+  }
   std::ofstream out(argv[1], std::ios::binary);
   out << "// Generated from the game's key table: the keys that close a message box.\n"
       << "var SWIVLET_BOX_CLOSING_KEYS = [" << list << "];\n";
   out.flush();
-  if (!out || list.empty()) {
+  if (!out) {
     std::fprintf(stderr, "swivlet_page_keys: cannot write %s\n", argv[1]);
     return 1;
   }
