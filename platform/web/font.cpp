@@ -189,13 +189,12 @@ void take(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<Face> BakedFaces::open(const Font& font, int pixels, int scale) {
-  if (auto stored = platform::find(font.Bold, pixels)) return std::make_unique<BakedFace>(stored);
+  if (auto stored = find(font.Bold, pixels)) return std::make_unique<BakedFace>(stored);
   // The page's own scale first: its files hold the sizes a box measures with too.
   for (const int at : {swivlet_page_scale(), scale}) {
     for (const char* part : {"labels-", "box-"}) {
       take(part + std::to_string(at));
-      if (auto stored = platform::find(font.Bold, pixels))
-        return std::make_unique<BakedFace>(stored);
+      if (auto stored = find(font.Bold, pixels)) return std::make_unique<BakedFace>(stored);
     }
   }
   throw PlatformError("no usable font: the page has no glyphs for " +
