@@ -49,9 +49,6 @@ class Face {
 // the page fetches). The renderer itself draws the same pixels with any of them.
 class FaceSource {
  public:
-  FaceSource() = default;
-  FaceSource(const FaceSource&) = delete;
-  FaceSource& operator=(const FaceSource&) = delete;
   virtual ~FaceSource() = default;
 
   // The face standing in for `font`, at `pixels` per em (the renderer's scale is for
