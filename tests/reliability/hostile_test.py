@@ -434,6 +434,26 @@ class BoxHammer(HostileCase):
                 self.assertEqual(game.wait(5), 0, game.error_text())
                 self.assertNotIn("swivlet:", game.error_text())
 
+    def test_a_return_pressed_as_soon_as_the_box_has_the_focus_closes_it(self):
+        """The box learns which keys are down as it opens; here each such question takes the
+        game a second (SDL asks too, at each change of the focus, so the game is slow all
+        round). A Return pressed at the box once it has the focus, and held until the game
+        has surely asked, is a press at the box, not a key held from before it: its release
+        closes the box."""
+        for wm in (False, True):
+            with self.subTest("openbox" if wm else "no window manager"):
+                server = self.server(wm=wm)
+                game = self.game(server, preloaded({}, SWIVLET_PRELOAD_KEYMAP_DELAY_MS="1000"))
+                self.ready(game)
+                game.type(ESCAPE)
+                box = game.wait_for_box()
+                game.wait_for_focus(box[0])
+                server.run(["xdotool", "keydown", "Return"], check=True)
+                time.sleep(2)
+                server.run(["xdotool", "keyup", "Return"], check=True)
+                self.assertEqual(game.wait(20), 0, "the box stayed open")
+                self.assertEqual(game.error_text(), "")
+
     def escape_presses(self, server, window, seconds):
         """How many presses of Escape the window gets in that time, as a second client
         listening to its key events sees them."""
