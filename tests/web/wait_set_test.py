@@ -18,9 +18,21 @@ MODULE = r"""(module
  (import "a" "a" (func $wait (param i32)))
  (import "a" "b" (func $invoke_vi (param i32 i32)))
  (import "a" "c" (func $never (param i32)))
- (table $0 6 6 funcref)
- (elem (i32.const 1) $direct_caller $f_vi_held $only_invoked $in_vtable $other_slot)
- (export "s" (func $step))
+ (table $0 7 7 funcref)
+ (elem (i32.const 1) $direct_caller $f_vi_held $only_invoked $in_vtable $other_slot $never_waits)
+ (export "s" (func $step\28int\2c\20int\29))
+ (export "a" (func $holds))
+ (export "b" (func $through_pointer))
+ (export "c" (func $invokes_constant))
+ (export "d" (func $invokes_pointer))
+ (export "e" (func $virtual_slot_12))
+ (export "f" (func $offsets_only))
+ (export "g" (func $passes_never))
+ (export "h" (func $reused))
+ (export "i" (func $looped))
+ (export "j" (func $handler))
+ (export "k" (func $stored_handler))
+ (export "l" (func $field_chain))
  (func $direct_caller (param $0 i32)
   (call $wait
    (local.get $0)
@@ -115,6 +127,95 @@ MODULE = r"""(module
    (i32.const 0)
   )
  )
+ (func $never_waits (param $0 i32)
+  (call $never
+   (local.get $0)
+  )
+ )
+ (func $runs (param $0 i32)
+  (call_indirect (type $i32_=>_none)
+   (i32.const 0)
+   (local.get $0)
+  )
+ )
+ (func $passes_never
+  (call $runs
+   (i32.const 6)
+  )
+ )
+ (func $reused
+  (local $1 i32)
+  (local.set $1
+   (i32.const 6)
+  )
+  (call_indirect (type $i32_=>_none)
+   (i32.const 0)
+   (local.get $1)
+  )
+  (local.set $1
+   (i32.const 2)
+  )
+  (drop
+   (local.get $1)
+  )
+ )
+ (func $looped
+  (local $1 i32)
+  (local.set $1
+   (i32.const 6)
+  )
+  (loop $label$1
+   (call_indirect (type $i32_=>_none)
+    (i32.const 0)
+    (local.get $1)
+   )
+   (local.set $1
+    (i32.const 2)
+   )
+   (br_if $label$1
+    (i32.const 1)
+   )
+  )
+ )
+ (func $handler
+  (call_indirect (type $i32_=>_none)
+   (i32.const 0)
+   (i32.load
+    (i32.const 40)
+   )
+  )
+ )
+ (func $stored_handler
+  (i32.store
+   (i32.const 44)
+   (i32.const 2)
+  )
+  (call_indirect (type $i32_=>_none)
+   (i32.const 0)
+   (i32.load
+    (i32.const 44)
+   )
+  )
+ )
+ (func $field_chain (param $0 i32)
+  (local $1 i32)
+  (local.set $1
+   (i32.add
+    (i32.load offset=8
+     (i32.load
+      (local.get $0)
+     )
+    )
+    (i32.const 32)
+   )
+  )
+  (call_indirect (type $i32_=>_none)
+   (i32.const 0)
+   (i32.load offset=16
+    (local.get $1)
+   )
+  )
+ )
  (func $step\28int\2c\20int\29 (param $0 i32)
   (call $virtual_slot_8
    (local.get $0)
@@ -123,14 +224,16 @@ MODULE = r"""(module
 )
 """
 # The vtable at 16: offset-to-top, type, then slots 8 and 12 hold functions 4 and 5. The
-# program holds 16 as a number (a constructor writes it into its objects).
+# program holds 16 as a number (a constructor writes it into its objects). A handler at 40,
+# $never_waits (6) as the data puts it there, and one at 44 that the program sets.
 MEMORY = bytes(16) + (0).to_bytes(4, "little") * 2 + (4).to_bytes(4, "little") + \
-    (5).to_bytes(4, "little")
+    (5).to_bytes(4, "little") + bytes(8) + (6).to_bytes(4, "little") + bytes(4)
+SEGMENTS = [(16, 16), (40, 8)]
 
 
 class WaitSet(unittest.TestCase):
     def test_the_functions_that_reach_a_wait_and_only_those(self):
-        program = wait_set.Program(MODULE, MEMORY, words={16})
+        program = wait_set.Program(MODULE, MEMORY, words={16}, segments=SEGMENTS)
         reached = wait_set.waiting_functions(program, ["wait"])
         self.assertEqual(set(reached), {
             "direct_caller", "f_vi_held", "only_invoked", "in_vtable",
@@ -138,22 +241,29 @@ class WaitSet(unittest.TestCase):
             "invokes_constant",     # calls $only_invoked through invoke_vi's constant
             "invokes_pointer",      # through a pointer: $f_vi_held again
             "virtual_slot_8",       # slot 8 of the vtable holds $in_vtable
+            "looped",               # the pointer set after the call comes round again
+            "stored_handler",       # the program sets the handler to $f_vi_held
+            "field_chain",          # a field of what a field points at: any held pointer
             "step(int, int)",
         })
         # Slot 12 holds only $other_slot, which never waits; a pointer of type vi never
-        # reaches $only_invoked, whose index the program never holds.
-        self.assertNotIn("virtual_slot_12", reached)
+        # reaches $only_invoked, whose index the program never holds; $runs is only given
+        # $never_waits, $reused calls before it sets $f_vi_held, and $handler's word is
+        # $never_waits.
+        for function in ("virtual_slot_12", "runs", "passes_never", "reused", "handler"):
+            self.assertNotIn(function, reached)
         self.assertNotIn("only_invoked",
                          program.callees("through_pointer"))
         self.assertEqual(reached["invokes_constant"], ("only_invoked", "invoke"))
-        self.assertEqual(reached["virtual_slot_8"], ("in_vtable", "virtual"))
+        self.assertEqual(reached["virtual_slot_8"], ("in_vtable", "pointer"))
 
     def test_a_pointer_written_only_in_arithmetic_or_as_an_address_is_not_held(self):
         # 5 is written only as an addend and 3 as a store's address (besides invoke_vi's
-        # constant): neither is held; 2 is written as a stored value, so it is.
-        program = wait_set.Program(MODULE, MEMORY, words=set())
+        # constant): neither is held; 2 is written as a stored value and 6 passed as an
+        # argument, so they are.
+        program = wait_set.Program(MODULE, MEMORY, words=set(), segments=SEGMENTS)
         held = {name for names in program.by_signature.values() for name in names}
-        self.assertEqual(held, {"f_vi_held"})
+        self.assertEqual(held, {"f_vi_held", "never_waits"})
 
     def test_names_come_through_emcc_and_binaryen_whole_or_end_in_a_star(self):
         cases = [
