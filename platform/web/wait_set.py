@@ -3,17 +3,23 @@
 page's waiting imports (the box's next input, a file of glyphs, a fetched picture), and writes
 them as the list of functions Asyncify instruments, one a line, for emcc's -sASYNCIFY_ONLY=@.
 
-It reads a link of the program that kept the functions' names, as binaryen prints it
-(wasm-dis), and follows every call a function can make:
+It reads a link of the program that kept the functions' names and instruments nothing, as
+binaryen prints it (wasm-dis), with its data, and follows every call a function can make:
 - a direct call, to its callee;
 - a call of an invoke_ import (how a call inside a try, or one with destructors to run,
-  leaves the program and comes back through the table) whose first argument is a constant,
-  to the table's function there;
-- an indirect call, or an invoke_ call through a pointer, to every function of its signature
-  whose pointer the program can hold: its table index is written in the code other than as
-  an invoke_'s constant, in a global's start value, or in the program's data (vtables,
-  tables of handlers). A function whose pointer is only ever an invoke_'s constant is not
-  reached through a pointer.
+  leaves the program and comes back through the table), to the table's function at its first
+  argument;
+- a call through a pointer (call_indirect, or an invoke_ whose first argument is not a
+  constant), to what the pointer can be. A pointer is followed through the locals that hold
+  it (the values set that reach the call, along the body's blocks, loops and branches), the
+  arguments a function is given when it is only ever called directly (not through the table,
+  not from the page), and the words at fixed addresses (the data's word and what the program
+  stores there, when no other store can reach it). One read from an object's vtable, through
+  a word read from the object's start, is one of the functions the program's vtables hold at
+  that place: this is taken on trust, as what the compiler makes of a virtual call. Any other
+  pointer is any function of its signature whose index the program can hold: one written in
+  its code other than as a number it computes with, compares or reads memory at, or a word of
+  its data.
 
 Usage: wait_set.py [--wasm-dis PATH] PROGRAM.wasm OUT.txt --wait IMPORT... [--paths PATHS.txt]
 PATHS.txt gets, for every function of the set, the calls by which it reaches a wait."""
@@ -32,8 +38,6 @@ HEADER = re.compile(r"^ \(func " + NAME + r"(.*)$")
 IMPORT = re.compile(r"^ \(import \"[^\"]*\" \"[^\"]*\" \(func " + NAME + r"(.*)\)\)$")
 TYPE = re.compile(r"^ \(type " + NAME + r" \(func(.*)\)\)$")
 ELEM = re.compile(r"^ \(elem (?:\$\S+ )?(?:\(table \$\S+\) )?\(i32\.const (\d+)\)(?: func)?(.*)\)$")
-CALL = re.compile(r"\(call " + NAME + r"(\s*\(i32\.const (-?\d+)\))?")
-CALL_INDIRECT = re.compile(r"\(call_indirect (?:\$\S+ )?\(type " + NAME + r"\)")
 EXPORT = re.compile(r"^ \(export \"[^\"]*\" \(func " + NAME + r"\)\)$")
 CONSTANT = re.compile(r"\(i32\.const (-?\d+)\)")
 PARAMS = re.compile(r"\(param((?: \$\S+)?(?: (?:[if](?:32|64)|v128|funcref|externref))+)\)")
@@ -209,8 +213,7 @@ class Program:
         self.bodies = {}      # function name -> its text
         self.memory = memory  # the data segments' bytes, where they are in memory
         self.segments = list(segments)
-        held = set(words)     # the numbers the program may hold as a function's pointer
-        numbers = set(words)  # every number the program writes, pointers to vtables among them
+        held = set(words)  # the numbers the program may hold as a function's pointer
         current, lines = None, []
         for line in text.splitlines():
             if line.startswith(" (") or line == ")":
@@ -239,9 +242,7 @@ class Program:
             elif match := EXPORT.match(line):
                 self.exported.add(unescape(match.group(1)))
             elif line.startswith(" (global "):
-                values = [int(value) for value in CONSTANT.findall(line)]
-                held.update(values)
-                numbers.update(values)
+                held.update(int(value) for value in CONSTANT.findall(line))
         if current is not None:
             self.bodies[current] = "\n".join(lines)
         self.trees = {name: parse(body) for name, body in self.bodies.items()}
@@ -251,7 +252,6 @@ class Program:
                 value = constant(node)
                 if value is None:
                     continue
-                numbers.add(value)
                 if parent is not None and not (MEMORY.match(parent.op) and position == 0) \
                         and not COMPARISON.match(parent.op) and not is_condition(parent, node) \
                         and not (self.invoked(parent) and position == 0):
@@ -283,7 +283,6 @@ class Program:
                     self.overwritten.add(word)
         self.overwritten.update(address + shift for address in self.stores
                                 for shift in (-3, -2, -1, 1, 2, 3))
-        self.numbers = numbers
         self.by_signature = collections.defaultdict(set)
         for index, name in self.table.items():
             if index in held:
@@ -375,8 +374,8 @@ class Program:
 # an object's first word, is the one thing taken on trust: it is a virtual call.)
 WORD = ("word", 0, True)
 UNKNOWN = None
-# The program keeps nothing below this address (emscripten's first static data is there), so
-# a function's index, a small number, is never read through.
+# The program keeps nothing below this address (its static data starts there), so a
+# function's index, a small number, is never read through.
 LOW_MEMORY = 1024
 ANNOTATIONS = ("result", "type", "param", "local")
 
