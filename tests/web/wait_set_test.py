@@ -257,6 +257,21 @@ class WaitSet(unittest.TestCase):
         self.assertEqual(reached["invokes_constant"], ("only_invoked", "invoke"))
         self.assertEqual(reached["virtual_slot_8"], ("in_vtable", "pointer"))
 
+    def test_a_word_at_a_fixed_address_is_unknown_once_anything_else_may_write_it(self):
+        # $handler reads the word at 40; a wider store there, or an address at or below it in
+        # its segment that the program passes on, lets $f_vi_held's pointer be there too.
+        writers = {
+            "a wider store": "(i64.store (i32.const 40) (i64.const 0))",
+            "a store beside it": "(i32.store (i32.const 42) (i32.const 0))",
+            "its address passed on": "(call $never (i32.const 40))",
+        }
+        for what, writer in writers.items():
+            with self.subTest(what=what):
+                module = MODULE.rstrip().removesuffix(")") + \
+                    f" (func $writes\n  {writer}\n )\n)\n"
+                program = wait_set.Program(module, MEMORY, words={16}, segments=SEGMENTS)
+                self.assertIn("handler", wait_set.waiting_functions(program, ["wait"]))
+
     def test_a_pointer_written_only_in_arithmetic_or_as_an_address_is_not_held(self):
         # 5 is written only as an addend and 3 as a store's address (besides invoke_vi's
         # constant): neither is held; 2 is written as a stored value and 6 passed as an
