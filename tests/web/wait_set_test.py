@@ -3,7 +3,9 @@ module in binaryen's text: which calls it follows to a wait, and how the names c
 emcc's and binaryen's reading of the list."""
 
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "platform", "web"))
@@ -295,6 +297,26 @@ class WaitSet(unittest.TestCase):
                 pattern = wait_set.pattern(name)
                 self.assertEqual(pattern, expected)
                 self.assertTrue(matches(pattern, name))
+
+
+LINK_CHECKED = os.path.join(os.path.dirname(__file__), "..", "..", "platform", "web",
+                            "link_checked.py")
+
+
+class LinkChecked(unittest.TestCase):
+    def test_a_link_whose_set_names_a_function_it_lacks_fails_and_leaves_no_program(self):
+        warning = "warning: Asyncify onlylist contained a non-existing function name: f() (f\\28\\29)"
+        for said, status in ((warning, 1), ("warning: a non-matching pattern", 0)):
+            with self.subTest(said=said), tempfile.TemporaryDirectory() as folder:
+                output = os.path.join(folder, "swivlet.js")
+                command = f"touch {output} {folder}/swivlet.wasm; echo '{said}'"
+                done = subprocess.run([sys.executable, LINK_CHECKED, "sh", "-c", command, "-o",
+                                       output], capture_output=True, text=True, check=False)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(said, done.stdout)
+                self.assertEqual(os.path.exists(output), status == 0)
+                self.assertEqual(os.path.exists(os.path.join(folder, "swivlet.wasm")),
+                                 status == 0)
 
 
 def matches(pattern, name):
