@@ -305,7 +305,7 @@ LINK_CHECKED = os.path.join(os.path.dirname(__file__), "..", "..", "platform", "
 
 class LinkChecked(unittest.TestCase):
     def test_a_link_whose_set_names_a_function_it_lacks_fails_and_leaves_no_program(self):
-        warning = "warning: Asyncify onlylist contained a non-existing function name: f() (f\\28\\29)"
+        warning = "warning: Asyncify onlylist contained a non-existing function name: f() (f)"
         for said, status in ((warning, 1), ("warning: a non-matching pattern", 0)):
             with self.subTest(said=said), tempfile.TemporaryDirectory() as folder:
                 output = os.path.join(folder, "swivlet.js")
