@@ -10,8 +10,8 @@ keypad keys before it have been handled, and any that wrongly acted would show t
 import sys
 import unittest
 
-from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, KEYSYMS, LEFT, RIGHT, UP,
-                     GameTestCase, rendering)
+from support.game import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, KEYSYMS, LEFT, RIGHT, UP,
+                          GameTestCase, rendering)
 
 # All six keypad keys the game knows; together they turn two quadrants and bring the frame
 # back home.

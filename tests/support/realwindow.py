@@ -1,7 +1,7 @@
 """Reliability tests' support in a real window: the game as a process, its boxes and memory,
 the headless tools, and a model of the board that follows the keys the tests send.
 
-Builds on tests/e2e/xsession.py (private X servers, windows, keys, screenshots). The game's
+Builds on support.xsession (private X servers, windows, keys, screenshots). The game's
 output goes to files, not pipes: a test must never block on a pipe that some stray process
 still holds. Standard library only.
 """
@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import time
 
-from xsession import XServer, read_ppm, wait_for
+from support.xsession import XServer, read_ppm, wait_for
 
 GAME = os.environ.get("SWIVLET", "build/swivlet")
 PRINT_BOARD = os.environ.get("SWIVLET_PRINT_BOARD", "build/tests/swivlet_print_board")
