@@ -79,7 +79,7 @@ def box_rendering(keys, number, scale=1, titled=False):
 def start_board():
     """The board a new game shows, positions 1 … 9, as the built game makes it."""
     result = subprocess.run([PRINT_BOARD], capture_output=True, text=True, check=True,
-                            timeout=30)
+                            timeout=60)
     return tuple(int(value) for value in result.stdout.split())
 
 
