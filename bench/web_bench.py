@@ -17,7 +17,8 @@ same run, and prints one line per figure (medians [min – max]).
 With --vs OTHER (another build's site, e.g. an older commit's), OTHER's page is loaded
 alternately with this one in the same run, and its size and first frame are printed beside.
 
-Usage: bench/web_bench.py [--site build-web/site] [--build build] [--quick] [--vs OTHER]
+Usage: PYTHONPATH=tests bench/web_bench.py [--site build-web/site] [--build build] [--quick]
+       [--vs OTHER]
 """
 
 import argparse
@@ -29,9 +30,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 
-from devtools import Browser, Site  # noqa: E402
+from support.devtools import Browser, Site
 
 BUDGET_BYTES = 100 * 1024
 BUDGET_VS_RATIO = 0.7  # the first frame against --vs's

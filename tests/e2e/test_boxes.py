@@ -3,35 +3,17 @@ the headless backend draws them, closed by Return or a click on OK, at the deskt
 with and without a window manager; and keys typed while a box is open, which must not reach
 the game."""
 
-import os
 import re
-import subprocess
 import sys
-import tempfile
 import unittest
 
-from solver import shortest_solution
-from support import (CLOCKWISE, DOWN, ESCAPE, F1, F5, RENDER_WINDOW, SKIN3, GameTestCase,
-                     describe_difference, rendering, single, start_board)
-from xsession import BOX_TITLE, end_status, read_ppm, wait_for
+from support.game import (CLOCKWISE, DOWN, ESCAPE, F1, F5, SKIN3, GameTestCase, box_rendering,
+                          describe_difference, rendering, single, start_board)
+from support.solver import shortest_solution
+from support.xsession import BOX_TITLE, end_status, wait_for
 
 # Keys that would show on the board at once if the game took them.
 LIVE_KEYS = [F5, F5, SKIN3, F1, DOWN, CLOCKWISE]
-
-
-def box_rendering(keys, number, scale=1, titled=False):
-    """The number-th box (from 1) the headless game shows after `keys`, as (rows of pixels,
-    (x, y, w, h) of its OK button)."""
-    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
-    options = ["--box", str(number), "--scale", str(scale)] + (["--titled"] if titled else [])
-    with tempfile.TemporaryDirectory() as directory:
-        path = os.path.join(directory, "box.ppm")
-        result = subprocess.run([RENDER_WINDOW, path, "--ppm"] + options + arguments,
-                                capture_output=True, text=True, timeout=30)
-        if result.returncode != 0:
-            raise RuntimeError(f"{RENDER_WINDOW} failed: {result.stderr}")
-        ok = re.search(r"^ok: (\d+) (\d+) (\d+) (\d+)$", result.stdout, re.MULTILINE)
-        return read_ppm(path), tuple(int(value) for value in ok.groups())
 
 
 def placed(server, window):

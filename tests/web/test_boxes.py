@@ -7,10 +7,10 @@ import sys
 import time
 import unittest
 
-from devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
-from solver import shortest_solution
-from support import WINDOW_WIDTH, rendering, start_board
-from web_support import CANVAS_SHOWN, WebTestCase, box_rendering
+from support.devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
+from support.game import WINDOW_WIDTH, rendering, start_board
+from support.solver import shortest_solution
+from support.web import CANVAS_SHOWN, WebTestCase, box_rendering
 
 CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
 END_TEXT = f"Thanks for playing Swivlet! v.0.7 {CREDITS} This game is under construction!"

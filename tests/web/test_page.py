@@ -9,10 +9,10 @@ import sys
 import tempfile
 import unittest
 
-from devtools import Site
+from support.devtools import Site
 
-from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
-from web_support import WebTestCase
+from support.game import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
+from support.web import WebTestCase
 
 
 class PageAtScale1(WebTestCase):

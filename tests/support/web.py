@@ -10,9 +10,9 @@ import tempfile
 import time
 import unittest
 
-from devtools import Browser, Site
-from support import RENDER_WINDOW, describe_difference
-from xsession import read_ppm
+from support.devtools import Browser, Site
+from support.game import RENDER_WINDOW, describe_difference
+from support.xsession import read_ppm
 
 # Runs in the page before its own scripts: notes every tone started (the Web Audio call the
 # beep makes), for every key-down whether the page kept the browser's own action from
