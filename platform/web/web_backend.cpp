@@ -22,6 +22,7 @@
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/keys.h"
+#include "platform/web/page_glyphs.h"
 
 // The page's side (page.js). swivlet_box_next suspends the program until the page resumes
 // it; the others return at once.
@@ -193,6 +194,7 @@ class PagePort final : public Port {
   }
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    take_box_glyphs(text, renderer_->scale());  // the glyphs first: the box measures its text
     return std::make_unique<PageBox>(text, renderer_->scale());
   }
 
