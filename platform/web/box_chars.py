@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the characters the game's own message boxes can show, as code point ranges for the
 glyph baker (20-21,28-29,...): every character of the string literals in the given C++
-sources (outside comments and #include lines: the game's messages, and the generated header
-with the makers' address), of the given texts, and the digits and the minus sign of the
+sources (outside comments and #include lines: the game's messages, the generated header with
+the makers' address, the box's own with its button), of the given texts, and the digits and the minus sign of the
 numbers a message can hold (the score).
 
 Usage: box_chars.py OUT (--source FILE | --text TEXT)...
@@ -11,7 +11,7 @@ The page draws any other character from the larger file of every printable ASCII
 
 import sys
 
-ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'", "0": "\0"}
+ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "'": "'", "0": "\0"}
 
 
 def literals(code):
@@ -87,11 +87,11 @@ def main(argv):
         else:
             sys.exit(__doc__)
     points = {ord(char) for text in texts for char in text}
-    outside = sorted(point for point in points if point < 0x20 and point != 0x0A or point > 0x7E)
+    outside = sorted(point for point in points if point < 0x20 and point not in (0x0A, 0x0D) or point > 0x7E)
     if outside:
         sys.exit(f"box_chars.py: the messages hold characters that are not printable ASCII: "
                  f"{', '.join(f'U+{point:04X}' for point in outside)}")
-    points.discard(0x0A)  # a line break breaks the line; it is not drawn
+    points -= {0x0A, 0x0D}  # line breaks break the line; they are not drawn
     with open(out, "w", encoding="ascii") as written:
         written.write(ranges(points) + "\n")
 
