@@ -5,7 +5,8 @@ sources (outside comments and #include lines: the game's messages, the generated
 the makers' address, the box's own with its button), of the given texts, and the digits and the minus sign of the
 numbers a message can hold (the score).
 
-Usage: box_chars.py OUT (--source FILE | --text TEXT)...
+Usage: box_chars.py OUT (--source FILE | --text TEXT | --skip LITERAL)...
+(--skip: a string literal of the sources that is never drawn, a font's name.)
 The page draws any other character from the larger file of every printable ASCII character.
 """
 
@@ -77,15 +78,18 @@ def ranges(points):
 def main(argv):
     if len(argv) < 3 or len(argv) % 2 != 1:
         sys.exit(__doc__)
-    out, texts = argv[0], ["0123456789-"]
+    out, texts, skipped = argv[0], ["0123456789-"], set()
     for option, value in zip(argv[1::2], argv[2::2]):
         if option == "--source":
             with open(value, encoding="utf-8") as source:
                 texts.extend(literals(source.read()))
         elif option == "--text":
             texts.append(value)
+        elif option == "--skip":
+            skipped.add(value)
         else:
             sys.exit(__doc__)
+    texts = [text for text in texts if text not in skipped]
     points = {ord(char) for text in texts for char in text}
     outside = sorted(point for point in points if point < 0x20 and point not in (0x0A, 0x0D) or point > 0x7E)
     if outside:
