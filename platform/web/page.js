@@ -7,8 +7,9 @@
 // until the box gets input or a file has come, and the page carries on meanwhile.
 //
 // The text's glyphs come in files drawn at build time for every scale up to SWIVLET_MAX_SCALE
-// (the build's --pre-js): the labels' for the page's scale are fetched as the script starts,
-// beside the program's WebAssembly, and the box's once the first frame is on the canvas.
+// (the build's --pre-js): the labels' for the page's scale as the page starts (index.html
+// asks for them beside the program's WebAssembly), the box's once the first frame is on the
+// canvas, and the rest of ASCII's only for a box whose text needs it.
 
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
@@ -118,15 +119,19 @@ mergeInto(LibraryManager.library, {
 
     // The files of glyphs by name ("labels-2"): {data: the bytes, or null when the fetch
     // failed; done: whether it ended; waiting: what runs when it ends}. Fetched once each.
+    // The page asks for the first file itself, as it starts (index.html).
     glyphFiles: {},
     glyphs: function(name) {
       var file = SwivletPage.glyphFiles[name];
       if (file) return file;
       file = SwivletPage.glyphFiles[name] = {data: null, done: false, waiting: []};
-      fetch(name + '.bin').then(function(response) {
-        if (!response.ok) throw new Error(response.statusText);
-        return response.arrayBuffer();
-      }).then(function(bytes) { file.data = new Uint8Array(bytes); }, function() {})
+      var first = window.swivletFirstGlyphs;
+      var bytes = first && first.name === name ? first.bytes : fetch(name + '.bin').then(
+          function(response) {
+            if (!response.ok) throw new Error(response.statusText);
+            return response.arrayBuffer();
+          });
+      bytes.then(function(bytes) { file.data = new Uint8Array(bytes); }, function() {})
         .then(function() {
           file.done = true;
           file.waiting.splice(0).forEach(function(then) { then(); });
@@ -311,9 +316,11 @@ mergeInto(LibraryManager.library, {
   },
 
   // As the script starts: the words for a page that cannot run, the start held until the
-  // page is seen, the labels' glyphs fetched meanwhile, and the layout's functions the page's.
+  // page is seen, the labels' glyphs the page has asked for taken on (so that they are in
+  // before the program asks), and the layout's functions the page's.
   $SwivletPage__postset: "SwivletPage.checkStart(); SwivletPage.startWhenSeen(); " +
-                         "SwivletPage.glyphs('labels-' + SwivletPage.scale()); " +
+                         "if (window.swivletFirstGlyphs) " +
+                         "SwivletPage.glyphs(window.swivletFirstGlyphs.name); " +
                          'window.swivletSetKeys = SwivletPage.setKeys; ' +
                          'window.swivletKeys = SwivletPage.keyLayout;',
 
@@ -409,8 +416,9 @@ mergeInto(LibraryManager.library, {
     var rescaled = canvas.width !== width;
     SwivletPage.paint(canvas, pixels, width, height, pitch);
     SwivletPage.fit(canvas, width, height);
-    if (SwivletPage.frames++ === 0 && window.performance && performance.mark) {
-      performance.mark('swivlet-first-frame');
+    if (SwivletPage.frames++ === 0) {
+      if (window.performance && performance.mark) performance.mark('swivlet-first-frame');
+      window.dispatchEvent(new Event('swivlet-first-frame'));  // for the page's surround
     }
     // The box's glyphs at the window's scale, after its first frame at that scale.
     if (rescaled || SwivletPage.frames === 1) {
@@ -440,10 +448,11 @@ mergeInto(LibraryManager.library, {
     SwivletPage.keys.length = 0;
   },
 
-  // The form has loaded and shows its first frame: the page's timers run the loop from now.
+  // The form has loaded: the page's timers run the loop from now, its first step (which
+  // shows the first frame) as soon as the program has returned to the page.
   swivlet_page_run__deps: ['$SwivletPage'],
   swivlet_page_run: function() {
-    SwivletPage.schedule(0);
+    Promise.resolve().then(SwivletPage.step);
   },
 
   // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in

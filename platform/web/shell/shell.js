@@ -90,10 +90,18 @@
     window.addEventListener('load', function () { if (offerKeys()) watch.disconnect(); });
   }
 
-  // The offline copy, once the game has loaded: its files come from the browser's cache.
+  // The offline copy, once the game shows its first frame and the page has loaded (the
+  // worker's start and the files it keeps wait until then): its files come from the
+  // browser's cache.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
-    });
+    var shown = false, loaded = document.readyState === 'complete';
+    var register = function () {
+      if (!shown || !loaded) return;
+      setTimeout(function () { navigator.serviceWorker.register('sw.js').catch(function () {}); });
+    };
+    window.addEventListener('swivlet-first-frame', function () { shown = true; register(); });
+    window.addEventListener('load', function () { loaded = true; register(); });
+    if (performance.getEntriesByName('swivlet-first-frame').length > 0) shown = true;
+    register();
   }
 })();
