@@ -63,11 +63,16 @@ mergeInto(LibraryManager.library, {
 
     element: function(id) { return document.getElementById(id); },
 
+    // The page's surround waits with its text until the game shows its first frame or says
+    // why it cannot (index.html).
+    reveal: function() { if (window.swivletReveal) window.swivletReveal(); },
+
     // Says on the page, in words, why the game cannot run, in place of the game; `retry`:
     // offer to load the page again.
     cannotRun: function(why, retry) {
       if (SwivletPage.ended) return;
       SwivletPage.ended = true;
+      SwivletPage.reveal();
       SwivletPage.element('screen').hidden = true;
       SwivletPage.element('box').hidden = true;
       SwivletPage.element('ended-why').textContent = why;
@@ -418,6 +423,7 @@ mergeInto(LibraryManager.library, {
     SwivletPage.fit(canvas, width, height);
     if (SwivletPage.frames++ === 0) {
       if (window.performance && performance.mark) performance.mark('swivlet-first-frame');
+      SwivletPage.reveal();
       window.dispatchEvent(new Event('swivlet-first-frame'));  // for the page's surround
     }
     // The box's glyphs at the window's scale, after its first frame at that scale.
@@ -591,6 +597,7 @@ mergeInto(LibraryManager.library, {
   swivlet_page_end__deps: ['$SwivletPage'],
   swivlet_page_end: function(status, text) {
     SwivletPage.ended = true;
+    SwivletPage.reveal();
     window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
     window.removeEventListener('keyup', SwivletPage.onKeyUp, true);
     window.removeEventListener('resize', SwivletPage.onResize);
