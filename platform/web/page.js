@@ -65,7 +65,15 @@ mergeInto(LibraryManager.library, {
 
     // The page's surround waits with its text until the game shows its first frame or says
     // why it cannot (index.html).
-    reveal: function() { if (window.swivletReveal) window.swivletReveal(); },
+    reveal: function() {
+      if (!window.swivletReveal || !window.swivletReveal()) return;
+      // The text above moves the game: it comes into view again, as its focus brought it.
+      var screen = SwivletPage.element('screen');
+      if (document.activeElement === screen) {
+        screen.blur();
+        screen.focus();
+      }
+    },
 
     // Says on the page, in words, why the game cannot run, in place of the game; `retry`:
     // offer to load the page again.
