@@ -237,25 +237,14 @@ mergeInto(LibraryManager.library, {
           });
     },
 
-    // Copies 0xAARRGGBB pixels from the program's memory onto a canvas, opaque.
-    paint: function(canvas, pixels, width, height, pitch) {
+    // Copies the program's pixels (red, green, blue and alpha bytes, rows packed) onto a
+    // canvas.
+    paint: function(canvas, rgba, width, height) {
       if (canvas.width !== width) canvas.width = width;
       if (canvas.height !== height) canvas.height = height;
       var context = canvas.getContext('2d', {alpha: false});
       var image = context.createImageData(width, height);
-      // A word at a time: the canvas's R, G, B, A bytes are the word A B G R on the
-      // little-endian machines that run WebAssembly.
-      var to = new Uint32Array(image.data.buffer);
-      var words = pitch >> 2;
-      var from = HEAPU32;
-      var base = pixels >> 2;
-      for (var y = 0, at = 0; y < height; ++y) {
-        var row = base + y * words;
-        for (var x = 0; x < width; ++x, ++at) {
-          var value = from[row + x];
-          to[at] = 0xFF000000 | ((value & 255) << 16) | (value & 0xFF00) | ((value >>> 16) & 255);
-        }
-      }
+      image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
       context.putImageData(image, 0, 0);
     },
 
@@ -424,10 +413,10 @@ mergeInto(LibraryManager.library, {
 
   // A frame of the window; at a new scale, a new size.
   swivlet_present__deps: ['$SwivletPage'],
-  swivlet_present: function(pixels, width, height, pitch) {
+  swivlet_present: function(rgba, width, height) {
     var canvas = SwivletPage.element('screen');
     var rescaled = canvas.width !== width;
-    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.paint(canvas, rgba, width, height);
     SwivletPage.fit(canvas, width, height);
     if (SwivletPage.frames++ === 0) {
       if (window.performance && performance.mark) performance.mark('swivlet-first-frame');
@@ -472,11 +461,10 @@ mergeInto(LibraryManager.library, {
   // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in
   // those pixels. The box's keys and pointer go to swivlet_box_next until it closes.
   swivlet_box_open__deps: ['$SwivletPage'],
-  swivlet_box_open: function(pixels, width, height, pitch, okLeft, okTop, okWidth, okHeight,
-                             text) {
+  swivlet_box_open: function(rgba, width, height, okLeft, okTop, okWidth, okHeight, text) {
     var layer = SwivletPage.element('box');
     var canvas = SwivletPage.element('box-pixels');
-    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.paint(canvas, rgba, width, height);
     SwivletPage.fit(canvas, width, height, SwivletPage.windowRatio());
     canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
     SwivletPage.element('box-text').textContent = UTF8ToString(text);
@@ -527,8 +515,8 @@ mergeInto(LibraryManager.library, {
   },
 
   swivlet_box_paint__deps: ['$SwivletPage'],
-  swivlet_box_paint: function(pixels, width, height, pitch) {
-    SwivletPage.paint(SwivletPage.element('box-pixels'), pixels, width, height, pitch);
+  swivlet_box_paint: function(rgba, width, height) {
+    SwivletPage.paint(SwivletPage.element('box-pixels'), rgba, width, height);
   },
 
   // Suspends the program until the box gets a key or the pointer's button does something;
