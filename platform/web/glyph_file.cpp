@@ -44,42 +44,51 @@ class Writer {
   std::string bytes_;
 };
 
+// Reads numbers in turn; past the end, or at a number no file holds, it reads zeros from then
+// on and is `short` (one check at the end rather than one at each number).
 class Reader {
  public:
   Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  unsigned long long number() {
-    unsigned long long value = 0;
-    for (int shift = 0;; shift += 7) {
-      if (at_ >= size_ || shift > 63) cut_short();
+  std::uint32_t number() {
+    std::uint32_t value = 0;
+    for (int shift = 0; at_ < size_ && shift <= 28; shift += 7) {
       const std::uint8_t next = data_[at_++];
-      value |= static_cast<unsigned long long>(next & 0x7F) << shift;
+      value |= static_cast<std::uint32_t>(next & 0x7F) << shift;
       if ((next & 0x80) == 0) return value;
     }
+    return fail();
   }
-  long long signed_number() {
-    const unsigned long long value = number();
-    return (value & 1) != 0 ? -static_cast<long long>(value >> 1) - 1
-                            : static_cast<long long>(value >> 1);
+  std::int32_t signed_number() {
+    const std::uint32_t value = number();
+    return (value & 1) != 0 ? -static_cast<std::int32_t>(value >> 1) - 1
+                            : static_cast<std::int32_t>(value >> 1);
   }
   int small() {
-    const long long value = signed_number();
-    if (value < -(1 << 24) || value > (1 << 24)) cut_short();  // no glyph is that large
+    const std::int32_t value = signed_number();
+    if (value < -(1 << 24) || value > (1 << 24))
+      return static_cast<int>(fail());  // no glyph is that large
     return static_cast<int>(value);
   }
   // A count of things that each take at least one byte.
   std::size_t count() {
-    const unsigned long long value = number();
-    if (value > size_ - at_) cut_short();
-    return static_cast<std::size_t>(value);
+    const std::uint32_t value = number();
+    return value > size_ - at_ ? static_cast<std::size_t>(fail()) : static_cast<std::size_t>(value);
   }
   // The next byte; past the end, zeros (the coder reads a few bytes ahead).
   std::uint8_t next_or_zero() { return at_ < size_ ? data_[at_++] : 0; }
   [[nodiscard]] std::size_t left() const { return size_ - at_; }
+  [[nodiscard]] bool cut() const { return short_; }
+  std::uint32_t fail() {
+    short_ = true;
+    at_ = size_;
+    return 0;
+  }
 
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
+  bool short_ = false;
 };
 
 // A binary range coder with adaptive probabilities of 11 bits.
@@ -406,8 +415,8 @@ std::vector<StoredFace> read_file(const std::uint8_t* data, std::size_t size) {
       face.pairs[pair] = in.small();
     }
   }
-  const unsigned long long coded = in.number();
-  if (coded != in.left()) cut_short();  // the coverage, to the end of the file
+  const std::uint32_t coded = in.number();
+  if (in.cut() || coded != in.left()) cut_short();  // the coverage, to the end of the file
   Model model;
   Decoder decoder(in);
   const auto code = [&decoder](std::uint16_t& probability, bool /*one*/) {
