@@ -78,6 +78,12 @@ mergeInto(LibraryManager.library, {
     // Says on the page, in words, why the game cannot run, in place of the game; `retry`:
     // offer to load the page again.
     cannotRun: function(why, retry) {
+      if (document.readyState === 'loading') {  // the words' places are not there yet
+        document.addEventListener('DOMContentLoaded', function() {
+          SwivletPage.cannotRun(why, retry);
+        });
+        return;
+      }
       if (SwivletPage.ended) return;
       SwivletPage.ended = true;
       SwivletPage.reveal();
@@ -94,6 +100,18 @@ mergeInto(LibraryManager.library, {
     // (browsers refuse file:// fetches), so it says how to serve it instead of staying blank;
     // a program that fails to load or aborts says so too.
     checkStart: function() {
+      // The script may run before the page's elements are there (index.html asks for it
+      // first): the program starts, and the words for a page that cannot run come, once
+      // they are.
+      if (document.readyState === 'loading') {
+        addRunDependency('swivlet-page');
+        document.addEventListener('DOMContentLoaded', function() {
+          SwivletPage.checkFile();
+          removeRunDependency('swivlet-page');
+        });
+      } else {
+        SwivletPage.checkFile();
+      }
       // The program's end on a failure (its WebAssembly not fetched or not compiled, an
       // abort, a trap) is a WebAssembly.RuntimeError that nothing catches.
       var failed = function(error) {
@@ -102,6 +120,8 @@ mergeInto(LibraryManager.library, {
       };
       window.addEventListener('error', function(event) { failed(event.error); });
       window.addEventListener('unhandledrejection', function(event) { failed(event.reason); });
+    },
+    checkFile: function() {
       if (location.protocol !== 'file:') return;
       addRunDependency('swivlet-served');  // never met: nothing is fetched
       var folder = decodeURIComponent(location.pathname.replace(/[^\/]*$/, ''));
