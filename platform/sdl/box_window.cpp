@@ -223,7 +223,15 @@ class BoxWindow final : public BoxView {
     canvas_.emplace(window_.get(), box_->width(), box_->height());
     if (!canvas_->usable()) throw PlatformError("cannot draw the box: " + canvas_->why_not());
     if (owner != nullptr) SDL_SetWindowModalFor(window_.get(), owner);
-    if (const auto x11 = x11_of(window_.get())) mark_as_dialog(*x11);
+    x11_ = x11_of(window_.get());
+    if (x11_) {
+      mark_as_dialog(*x11_);
+      // The keys down before the box can have the focus; from here on its key events tell.
+      // Asked once the box had the focus, the server would count a key pressed at the box
+      // meanwhile as held from before, and its press would be lost (a Return pressed as the
+      // box came up left it open).
+      keys_down_.emplace(x11_->display);
+    }
     SDL_ShowWindow(window_.get());
     // Raising it also asks a window manager to make it the active window.
     SDL_RaiseWindow(window_.get());
@@ -234,9 +242,7 @@ class BoxWindow final : public BoxView {
     // SDL names the window with the keyboard focus in a key's event, whatever window the key
     // was sent to; on X11 the X event itself tells which window it is for. A key for the
     // box's window before the box has the focus counts, a key sent to the game's does not.
-    x11_ = x11_of(window_.get());
     raw_events_ = SDL_EventState(SDL_SYSWMEVENT, x11_ ? SDL_ENABLE : SDL_QUERY);
-    if (x11_) keys_down_.emplace(x11_->display);
   }
 
   ~BoxWindow() override {

@@ -34,6 +34,19 @@ def box_rendering(keys, number, scale=1, titled=False):
         return read_ppm(path), tuple(int(value) for value in ok.groups())
 
 
+def placed(server, window):
+    """Where the window is on the screen, (x, y), once it is viewable. A window manager puts a
+    new window into a frame it has just made in the screen's corner, and moves the frame to
+    its place before it maps it: until then the window's place is not where the player will
+    see it."""
+    def viewable():
+        text = server.run(["xwininfo", "-id", str(window)])
+        at = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)",
+                       text)
+        return (int(at.group(1)), int(at.group(2))) if "IsViewable" in text and at else None
+    return wait_for(viewable, 10, f"window {window} did not become viewable")
+
+
 def solution_keys():
     """A shortest solution, its last key late enough for the solved check (a second in)."""
     solution = shortest_solution(start_board())
@@ -41,10 +54,14 @@ def solution_keys():
 
 
 class Boxes(GameTestCase):
-    def box_window(self, game):
-        """The one box open over the game: (id, name, w, h, x, y)."""
-        return wait_for(lambda: single(game.server.boxes(game.window)), 10,
-                        "no box titled Swivlet transient for the game appeared")
+    def box_window(self, game, wider_than=None, timeout=10,
+                   message="no box titled Swivlet transient for the game appeared"):
+        """The one box open over the game (wider than that one, when given: the next box may
+        have the window id of the last), where it shows: (id, name, w, h, x, y)."""
+        box = wait_for(lambda: single([b for b in game.server.boxes(game.window)
+                                       if wider_than is None or b[2] > wider_than[2]]),
+                       timeout, message)
+        return box[:4] + placed(game.server, box[0])
 
     def wm_class(self, server, window):
         return server.run(["xprop", "-id", str(window), "WM_CLASS"]).strip().split("=")[-1]
@@ -64,8 +81,9 @@ class Boxes(GameTestCase):
         self.assertIn(f"minimum size: {size}", hints, what)
         self.assertIn(f"maximum size: {size}", hints, what)
         self.assertEqual((box[2], box[3]), (len(expected[0]), len(expected)), what)
-        self.assertLessEqual(abs((2 * box[4] + box[2]) - (2 * game.x + game.width)), 2, what)
-        self.assertLessEqual(abs((2 * box[5] + box[3]) - (2 * game.y + game.height)), 2, what)
+        x, y = placed(server, game.window)
+        self.assertLessEqual(abs((2 * box[4] + box[2]) - (2 * x + game.width)), 2, what)
+        self.assertLessEqual(abs((2 * box[5] + box[3]) - (2 * y + game.height)), 2, what)
         self.assert_box_becomes(game, box, expected, what)
 
     def assert_box_becomes(self, game, box, expected, what):
@@ -106,9 +124,8 @@ class Boxes(GameTestCase):
         self.assert_dialog_of_the_game(game, score_box, score_look, "the score box")
         game.wait_for_focus(score_box[0])
         server.key("Return")
-        end_box = wait_for(lambda: single([b for b in server.boxes(game.window)
-                                           if b[2] > score_box[2]]),
-                           5, "no wider box (the end box) followed the score box")
+        end_box = self.box_window(game, wider_than=score_box, timeout=5,
+                                  message="no wider box (the end box) followed the score box")
         expected, ok = box_rendering(timed, 2)
         self.assertGreater(len(expected), len(score_look), "the end text wraps into lines")
         self.assert_dialog_of_the_game(game, end_box, expected, "the end box")

@@ -4,6 +4,8 @@
 //                                  pthread_create: EAGAIN), as under a process limit that
 //                                  the root user is not held to;
 //   SWIVLET_PRELOAD_FC_DELAY_MS=N  fontconfig takes N ms longer to load its configuration;
+//   SWIVLET_PRELOAD_KEYMAP_DELAY_MS=N  every ask for the keys held down (XQueryKeymap) takes
+//                                  N ms longer, as under load;
 //   SWIVLET_PRELOAD_REPORT=FILE    every call that is not thread-safe (setlocale with a
 //                                  locale, setenv, unsetenv, putenv) made by another thread
 //                                  while a thread is inside fontconfig's loading is written
@@ -21,6 +23,7 @@
 #include <ctime>
 
 struct _FcConfig;
+struct _XDisplay;
 
 namespace {
 
@@ -30,6 +33,15 @@ std::atomic<pthread_t> loader{pthread_t{}};  // the last of them
 template <typename Function>
 Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Waits the milliseconds that the variable says, if it is set.
+void pause_for(const char* variable) {
+  if (const char* delay = std::getenv(variable)) {
+    const long ms = std::strtol(delay, nullptr, 10);
+    const timespec pause{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 void note(const char* call) {
@@ -69,16 +81,19 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
 _FcConfig* FcInitLoadConfigAndFonts() {
   loader.store(pthread_self());
   ++inside;
-  if (const char* delay = std::getenv("SWIVLET_PRELOAD_FC_DELAY_MS")) {
-    const long ms = std::strtol(delay, nullptr, 10);
-    const timespec pause{ms / 1000, (ms % 1000) * 1000000};
-    nanosleep(&pause, nullptr);
-  }
+  pause_for("SWIVLET_PRELOAD_FC_DELAY_MS");
   using Load = _FcConfig* (*)();
   static const auto real = next<Load>("FcInitLoadConfigAndFonts");
   _FcConfig* config = real();
   --inside;
   return config;
+}
+
+int XQueryKeymap(_XDisplay* display, char keys[32]) {
+  pause_for("SWIVLET_PRELOAD_KEYMAP_DELAY_MS");
+  using Query = int (*)(_XDisplay*, char*);
+  static const auto real = next<Query>("XQueryKeymap");
+  return real(display, keys);
 }
 
 char* setlocale(int category, const char* locale) {

@@ -434,6 +434,26 @@ class BoxHammer(HostileCase):
                 self.assertEqual(game.wait(5), 0, game.error_text())
                 self.assertNotIn("swivlet:", game.error_text())
 
+    def test_a_return_pressed_as_soon_as_the_box_has_the_focus_closes_it(self):
+        """The box learns which keys are down as it opens; here each such question takes the
+        game a second (SDL asks too, at each change of the focus, so the game is slow all
+        round). A Return pressed at the box once it has the focus, and held until the game
+        has surely asked, is a press at the box, not a key held from before it: its release
+        closes the box."""
+        for wm in (False, True):
+            with self.subTest("openbox" if wm else "no window manager"):
+                server = self.server(wm=wm)
+                game = self.game(server, preloaded({}, SWIVLET_PRELOAD_KEYMAP_DELAY_MS="1000"))
+                self.ready(game)
+                game.type(ESCAPE)
+                box = game.wait_for_box()
+                game.wait_for_focus(box[0])
+                server.run(["xdotool", "keydown", "Return"], check=True)
+                time.sleep(2)
+                server.run(["xdotool", "keyup", "Return"], check=True)
+                self.assertEqual(game.wait(20), 0, "the box stayed open")
+                self.assertEqual(game.error_text(), "")
+
     def escape_presses(self, server, window, seconds):
         """How many presses of Escape the window gets in that time, as a second client
         listening to its key events sees them."""
@@ -452,13 +472,32 @@ class BoxHammer(HostileCase):
         """Types every game key while the box is open. The box takes the focus, with or
         without a window manager, and lies over the game's window: every key but Escape
         (which closes a box) goes to the box, and all of them straight into the game's
-        window. Neither the window nor the box may change."""
+        window. Neither the window nor the box may change.
+
+        A window manager's frame around the box lies over the game's window too, and is the
+        manager's own: it takes its focused look whenever the manager gets to it, which under
+        load can be after the box has the focus. Its pixels are left out."""
         game.wait_for_focus(box[0])
-        before = game.pixels()
+        # Both windows have had the focus: both are shown, and where they show.
+        shown = {window[0]: window[2:] for window in game.server.windows()}
+        width, height, x, y = shown[game.window]
+        box_w, box_h, box_x, box_y = shown[box[0]]
+        left, right, top, bottom = frame_extents(game.server, box[0])
+
+        def frame(at_x, at_y):
+            inside = box_x <= at_x < box_x + box_w and box_y <= at_y < box_y + box_h
+            return not inside and (box_x - left <= at_x < box_x + box_w + right and
+                                   box_y - top <= at_y < box_y + box_h + bottom)
+
+        def seen():
+            rows = game.server.crop(x, y, width, height)
+            return [[None if frame(x + i, y + j) else pixel for i, pixel in enumerate(row)]
+                    for j, row in enumerate(rows)]
+        before = seen()
         game.type(*[key for key in HAMMER if key != ESCAPE], delay_ms=5)
         game.server.key(*[KEYSYMS[key] for key in HAMMER], window=game.window, delay_ms=5)
         time.sleep(0.2)
-        self.assertTrue(game.pixels() == before, "a key reached the game's window")
+        self.assertTrue(seen() == before, "a key reached the game's window")
         self.assertEqual(game.boxes(), [box], "the box did not stay open alone")
 
 class Streams(HostileCase):
