@@ -41,7 +41,7 @@ using glyphs::StoredFace;
 
 class BakedFace final : public Face {
  public:
-  explicit BakedFace(std::shared_ptr<const StoredFace> stored) : stored_(std::move(stored)) {
+  explicit BakedFace(const StoredFace* stored) : stored_(stored) {
     name = stored_->bold ? "DejaVu Sans Bold" : "DejaVu Sans";
     ascent = stored_->ascent;
     height = stored_->height;
@@ -63,7 +63,7 @@ class BakedFace final : public Face {
   }
 
  private:
-  std::shared_ptr<const StoredFace> stored_;
+  const StoredFace* stored_;  // the library's, which keeps its faces to the end
 };
 
 // The faces of the files taken so far, and the files' names.
@@ -77,9 +77,10 @@ Library& library() {
   return loaded;
 }
 
-std::shared_ptr<StoredFace> find(bool bold, int pixels) {
+const StoredFace* find(bool bold, int pixels) {
   for (const auto& face : library().faces) {
-    if (face->bold == bold && face->pixels == pixels && face->glyphs.count(0) != 0) return face;
+    if (face->bold == bold && face->pixels == pixels && face->glyphs.count(0) != 0)
+      return face.get();
   }
   return nullptr;
 }

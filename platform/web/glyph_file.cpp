@@ -283,7 +283,7 @@ void add(Faces& faces, const std::uint8_t* data, std::size_t size) {
       return had->bold == face.bold && had->pixels == face.pixels;
     });
     if (same == faces.end()) {
-      faces.push_back(std::make_shared<StoredFace>(std::move(face)));
+      faces.push_back(std::make_unique<StoredFace>(std::move(face)));
     } else if (face.holds(**same)) {
       **same = std::move(face);
     } else {

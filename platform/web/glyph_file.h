@@ -48,7 +48,7 @@ struct StoredFace {
 [[nodiscard]] std::vector<StoredFace> read_file(const std::uint8_t* data, std::size_t size);
 
 // The faces a page has, each face at each size once.
-using Faces = std::vector<std::shared_ptr<StoredFace>>;
+using Faces = std::vector<std::unique_ptr<StoredFace>>;
 
 // Adds a file's faces. A face at a size the page has already is one drawn for more
 // characters (the text files' faces hold every character the box files' do): it takes the

@@ -148,13 +148,15 @@ TEST(GlyphFile, TellsTheCharactersAFaceWasDrawnFor) {
   }
 }
 
-std::shared_ptr<StoredFace> stored(bool bold, int pixels, char32_t first, char32_t last) {
-  return std::make_shared<StoredFace>(desktop_face(bold, pixels, first, last));
+std::unique_ptr<StoredFace> stored(bool bold, int pixels, char32_t first, char32_t last) {
+  return std::make_unique<StoredFace>(desktop_face(bold, pixels, first, last));
 }
 
 TEST(GlyphFile, AFileWithMoreCharactersTakesTheFacesPlace) {
-  platform::glyphs::Faces faces{stored(false, 12, 0x61, 0x63), stored(true, 12, 0x61, 0x63)};
-  const auto regular = faces[0];  // as a face open on it holds it
+  platform::glyphs::Faces faces;
+  faces.push_back(stored(false, 12, 0x61, 0x63));
+  faces.push_back(stored(true, 12, 0x61, 0x63));
+  const StoredFace* regular = faces[0].get();  // as a face open on it holds it
   EXPECT_TRUE(platform::glyphs::drawn(faces, "abc\ncab"));
   EXPECT_FALSE(platform::glyphs::drawn(faces, "abcd"));
   EXPECT_FALSE(platform::glyphs::drawn(faces, "ab\xC3\xA9"));  // not ASCII
