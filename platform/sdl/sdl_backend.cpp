@@ -227,10 +227,14 @@ class SdlPort final : public Port {
 
   std::optional<Input> take() override {
     SDL_Event event;
-    if (waiting_) {
-      event = *std::exchange(waiting_, std::nullopt);
-    } else if (SDL_PollEvent(&event) == 0) {
-      return std::nullopt;
+    while (true) {
+      if (waiting_) {
+        event = *std::exchange(waiting_, std::nullopt);
+      } else if (SDL_PollEvent(&event) == 0) {
+        return std::nullopt;
+      }
+      if (event.type != SDL_SYSWMEVENT) break;
+      saw_x_event(event);
     }
     if (observer_ != nullptr) observer_->event_arrived(event);
     Input input{.arrival = arrival(event)};
@@ -243,7 +247,8 @@ class SdlPort final : public Port {
         // The layout the player chose: in the arrow layout its keys stand in for the keypad's.
         input.key = keys_ == KeyLayout::arrows ? arrow_key(event.key.keysym.scancode) : 0;
         if (input.key == 0)
-          input.key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod);
+          input.key =
+              virtual_key(event.key.keysym.scancode, num_lock_.modifiers(event.key.keysym.mod));
         input.shift = shift_state(event.key.keysym.mod);
         break;
       case SDL_WINDOWEVENT:
@@ -272,6 +277,10 @@ class SdlPort final : public Port {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
       game_window = info.info.x11.window;
+      // The X events themselves, for the Num Lock each key was pressed with.
+      x_display_ = info.info.x11.display;
+      num_lock_.set_mask(num_lock_mask(x_display_));
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     // Under a window manager SDL waits until the manager has mapped the window: a manager
     // that is stopped or overloaded, not the display, is then what the start waits for.
@@ -308,6 +317,7 @@ class SdlPort final : public Port {
     if (!window_) return;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    num_lock_.forget();
     take_focus(window_.get());
   }
 
@@ -333,6 +343,17 @@ class SdlPort final : public Port {
     if (!canvas_->usable()) {
       throw PlatformError("cannot draw on the window (SDL's " + video_.driver() +
                           " video driver): " + canvas_->why_not());
+    }
+  }
+
+  // An X event as SDL reports it, ahead of SDL's own events for it.
+  void saw_x_event(const SDL_Event& event) {
+    if (event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& raw = event.syswm.msg->msg.x11.event;
+    num_lock_.saw(raw);
+    // A new keyboard map may lock Num Lock with another modifier.
+    if (raw.type == MappingNotify && x_display_ != nullptr) {
+      num_lock_.set_mask(num_lock_mask(x_display_));
     }
   }
 
@@ -386,7 +407,9 @@ class SdlPort final : public Port {
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is made
   std::optional<SDL_Event> waiting_;    // the event that ended the wait, not yet taken
-  bool shown_ = false;                  // the window is shown and waits for its first frame
+  Display* x_display_ = nullptr;        // SDL's connection, on X11
+  NumLockAtKeys num_lock_{0};
+  bool shown_ = false;  // the window is shown and waits for its first frame
   Beeper beeper_;
 };
 

@@ -7,11 +7,14 @@ should have acted. X delivers keys in order, so by the time the recolouring show
 keypad keys before it have been handled, and any that wrongly acted would show too.
 """
 
+import re
+import signal
 import sys
 import unittest
 
 from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, KEYSYMS, LEFT, RIGHT, UP,
                      GameTestCase, rendering)
+from xsession import wait_for
 
 # All six keypad keys the game knows; together they turn two quadrants and bring the frame
 # back home.
@@ -44,6 +47,41 @@ class NumLock(GameTestCase):
             acted += [F5, F5]
             self.assert_window_becomes(game, rendering(acted),
                                        "keypad keys with Shift and Num Lock on, then F5 twice")
+
+    def test_num_lock_typed_as_the_focus_comes_back_to_a_stopped_game_rules_the_keypad(self):
+        """A game too busy to read its events (here stopped, as under heavy load) while the
+        focus goes away and comes back and Num Lock is typed: once it goes on, the keypad
+        follows the server's Num Lock, on and then off again."""
+        server = self.start_server()
+        game = self.start_game(server)
+        game.wait_for_focus()
+        root = int(re.search(r"Window id: (0x[0-9a-f]+)",
+                             server.run(["xwininfo", "-root"], check=True)).group(1), 16)
+
+        game.process.send_signal(signal.SIGSTOP)
+        self.addCleanup(game.process.send_signal, signal.SIGCONT)  # before it is ended
+        wait_for(lambda: process_state(game.process.pid) == "T", 5, "the game did not stop")
+        for window in (root, game.window):
+            server.run(["xdotool", "windowfocus", str(window)], check=True)
+        server.key("Num_Lock")
+        self.assertTrue(server.num_lock(), "Num Lock typed while the game was stopped")
+        game.process.send_signal(signal.SIGCONT)
+
+        acted = []
+        for num_lock in (True, False):
+            with self.subTest(num_lock=num_lock):
+                self.turn_num_lock(game, num_lock)
+                game.type(*KEYPAD_ROUND, F5, F5)
+                acted += (KEYPAD_ROUND if num_lock else []) + [F5, F5]
+                self.assert_window_becomes(
+                    game, rendering(acted),
+                    f"keypad keys with Num Lock {'on' if num_lock else 'off'}, then F5 twice")
+
+
+def process_state(pid):
+    """The one-letter state of a process: T while it is stopped."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
 
 
 if __name__ == "__main__":

@@ -5,8 +5,12 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "game_fixture.h"
+
+// Last: Xlib's macros (None, Bool) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -132,6 +136,71 @@ TEST(VirtualKeys, ModifiersBecomeTheShiftArgument) {
   EXPECT_EQ(platform::shift_state(KMOD_RCTRL), 2);
   EXPECT_EQ(platform::shift_state(KMOD_LALT), 4);
   EXPECT_EQ(platform::shift_state(KMOD_RSHIFT | KMOD_LCTRL | KMOD_RALT | KMOD_CAPS), 7);
+}
+
+// A key-down's Num Lock is the server's at its own X key press, whatever SDL holds; the other
+// modifiers stay SDL's. A key-down with no key press just before it (SDL makes those when
+// the focus comes back) keeps SDL's.
+XEvent key_press(unsigned int state) {
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.state = state;
+  return event;
+}
+
+XEvent other_event(int type) {
+  XEvent event{};
+  event.type = type;
+  return event;
+}
+
+TEST(NumLockAtKeys, AKeyDownTakesNumLockFromTheKeyPressJustBeforeIt) {
+  struct Case {
+    const char* what;
+    unsigned int mask;
+    std::vector<XEvent> before;
+    Uint16 sdl;
+    Uint16 expected;
+  };
+  const Case cases[] = {
+      {"on at the press, off in SDL", Mod2Mask, {key_press(Mod2Mask)}, KMOD_NONE, KMOD_NUM},
+      {"off at the press, on in SDL", Mod2Mask, {key_press(0)}, KMOD_NUM, KMOD_NONE},
+      {"Shift stays SDL's",
+       Mod2Mask,
+       {key_press(Mod2Mask | ShiftMask)},
+       KMOD_LSHIFT,
+       KMOD_NUM | KMOD_LSHIFT},
+      {"the last press counts", Mod2Mask, {key_press(0), key_press(Mod2Mask)}, KMOD_NONE, KMOD_NUM},
+      {"Num Lock on another modifier", Mod3Mask, {key_press(Mod2Mask)}, KMOD_NUM, KMOD_NONE},
+      {"no key press", Mod2Mask, {}, KMOD_NUM, KMOD_NUM},
+      {"the focus after the press",
+       Mod2Mask,
+       {key_press(0), other_event(FocusIn)},
+       KMOD_NUM,
+       KMOD_NUM},
+      {"a release after the press",
+       Mod2Mask,
+       {key_press(Mod2Mask), other_event(KeyRelease)},
+       KMOD_NONE,
+       KMOD_NONE},
+      {"no key locks Num Lock", 0, {key_press(Mod2Mask)}, KMOD_NONE, KMOD_NONE},
+  };
+  for (const Case& c : cases) {
+    platform::NumLockAtKeys num_lock(c.mask);
+    for (const XEvent& event : c.before) num_lock.saw(event);
+    EXPECT_EQ(num_lock.modifiers(c.sdl), c.expected) << c.what;
+  }
+}
+
+TEST(NumLockAtKeys, OneKeyPressStampsOneKeyDown) {
+  platform::NumLockAtKeys num_lock(Mod2Mask);
+  num_lock.saw(key_press(Mod2Mask));
+  EXPECT_EQ(num_lock.modifiers(KMOD_NONE), KMOD_NUM);
+  EXPECT_EQ(num_lock.modifiers(KMOD_NONE), KMOD_NONE) << "a second key-down of the same press";
+
+  num_lock.saw(key_press(Mod2Mask));
+  num_lock.forget();
+  EXPECT_EQ(num_lock.modifiers(KMOD_NONE), KMOD_NONE) << "after SDL's key events were dropped";
 }
 
 }  // namespace
