@@ -89,6 +89,8 @@
     watch.observe(byId('screen'), {attributes: true, attributeFilter: ['hidden']});
     window.addEventListener('load', function () { if (offerKeys()) watch.disconnect(); });
   }
+  // Where the page says why the game cannot run, its words stay in view as the controls come.
+  if (!byId('ended').hidden) byId('ended').scrollIntoView({block: 'nearest'});
   document.documentElement.dataset.surround = 'ready';  // its controls work from now
 
   // The offline copy, once the game shows its first frame and the page has loaded (the
