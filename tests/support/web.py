@@ -94,6 +94,9 @@ class WebTestCase(unittest.TestCase):
         page.before_load(HOOKS + before)
         page.open(self.site.url)
         page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear on the page")
+        # The surround's script runs after the game's first frame.
+        page.wait_for("document.documentElement.dataset.surround === 'ready'", 10,
+                      "the page's surround did not start")
         return page
 
     def box_text(self, page):

@@ -52,6 +52,8 @@ class Boxes(WebTestCase):
         self.assertEqual(self.ended(page), 0)
         self.assertIsNone(self.box_text(page))
         self.assertEqual(len(page.evaluate("swivletTest.tones")), 1)
+        # The game's own messages are drawn from the box's file of glyphs alone.
+        self.assertEqual([url for url in page.requests if "/text-" in url], [])
 
     def test_a_page_that_may_not_play_sound_solves_without_a_beep_and_without_an_error(self):
         solution = shortest_solution(start_board())
