@@ -2,8 +2,11 @@
 """Measures the browser build against its budgets, with the desktop game beside it in the
 same run, and prints one line per figure (medians [min – max]).
 
-- Size: every file the page loads (read off the DevTools protocol's requests), gzipped at
-  level 9 as a web server would send it. Budget: ≤ 100 KB.
+- Size: every file the page loads for a first game (read off the DevTools protocol's
+  requests once the game has shown its first box, Escape's farewell, so the box's glyphs are
+  counted), gzipped at level 9 as a web server would send it, at each scale asked for with
+  --scale (the view is 300 × 150 CSS pixels at that device-pixel ratio, which shows the window
+  at that scale). Budget: ≤ 100 KB at every scale.
 - Start-up: from navigation to the game's first frame on the canvas (the page marks it
   when it puts the first picture on the canvas), in headless Chromium from a local server
   with the browser's cache off, alternated with the desktop game's exec to first frame on
@@ -16,8 +19,11 @@ same run, and prints one line per figure (medians [min – max]).
 
 With --vs OTHER (another build's site, e.g. an older commit's), OTHER's page is loaded
 alternately with this one in the same run, and its size and first frame are printed beside.
+The start-up is timed at the first scale of --scale (1 by default; the idle CPU at the
+default view).
 
-Usage: bench/web_bench.py [--site build-web/site] [--build build] [--quick] [--vs OTHER]
+Usage: PYTHONPATH=tests bench/web_bench.py [--site build-web/site] [--build build] [--quick]
+       [--vs OTHER] [--scale K[,K...]] [--sizes-only]
 """
 
 import argparse
@@ -29,14 +35,15 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 
-from devtools import Browser, Site  # noqa: E402
+from support.devtools import Browser, Site
 
 BUDGET_BYTES = 100 * 1024
 BUDGET_VS_RATIO = 0.7  # the first frame against --vs's
 BUDGET_FIRST_FRAME_MS = 300
 WIDTH, HEIGHT = 179, 98
+# The view (CSS pixels) that shows the window at the device-pixel ratio's scale.
+VIEW_WIDTH, VIEW_HEIGHT = 300, 150
 TICK = os.sysconf("SC_CLK_TCK")
 MODES = {"full": dict(loads=20, idle_rounds=5, settle_s=3, idle_s=10),
          "quick": dict(loads=3, idle_rounds=1, settle_s=3, idle_s=2)}
@@ -111,16 +118,43 @@ def cpu_seconds(pids):
     return total / TICK
 
 
-def first_frame_ms(browser, url):
+FIRST_FRAME = ("(() => { const m = performance.getEntriesByName('swivlet-first-frame');"
+               " return m.length ? m[0].startTime : 0; })()")
+
+
+def fresh_page(browser, scale):
+    """A tab with the cache off, past the service worker, on the view that shows scale K."""
     page = browser.new_page()
+    page.send("Network.setCacheDisabled", cacheDisabled=True)
+    # From the server every time: the page's service worker would serve its own copy.
+    page.send("Network.setBypassServiceWorker", bypass=True)
+    if scale is not None:
+        page.send("Emulation.setDeviceMetricsOverride", width=VIEW_WIDTH, height=VIEW_HEIGHT,
+                  deviceScaleFactor=scale, mobile=False)
+    return page
+
+
+def first_frame_ms(browser, url, scale=None):
+    page = fresh_page(browser, scale)
     try:
-        page.send("Network.setCacheDisabled", cacheDisabled=True)
-        # From the server every time: the page's service worker would serve its own copy.
-        page.send("Network.setBypassServiceWorker", bypass=True)
         page.open(url)
-        return page.wait_for("(() => { const m = performance.getEntriesByName("
-                             "'swivlet-first-frame'); return m.length ? m[0].startTime : 0;"
-                             " })()", 10, "no first frame"), page.requests
+        return page.wait_for(FIRST_FRAME, 10, "no first frame"), page.requests
+    finally:
+        page.close()
+
+
+def first_game_requests(browser, url, scale):
+    """Every URL the page asks for until its first box (Escape's farewell) is open, and the
+    scale its window is shown at."""
+    page = fresh_page(browser, scale)
+    try:
+        page.open(url)
+        page.wait_for(FIRST_FRAME, 10, "no first frame")
+        shown = page.evaluate(f"Math.round(document.getElementById('screen').width / {WIDTH})")
+        page.key("Escape", "Escape", 27)
+        page.wait_for("!document.getElementById('box').hidden && "
+                      "document.getElementById('box-pixels').width > 0", 10, "no farewell box")
+        return page.requests, shown
     finally:
         page.close()
 
@@ -159,8 +193,15 @@ def main():
     arguments.add_argument("--build", default="build")
     arguments.add_argument("--quick", action="store_true", help="a short smoke run")
     arguments.add_argument("--vs", help="another site to measure alternately with this one")
+    arguments.add_argument("--scale", default="1",
+                           help="the scales to weigh the page at, as 1,4,8 or 1-8; the first "
+                                "is the one timed")
+    arguments.add_argument("--sizes-only", action="store_true",
+                           help="weigh the page at each scale, time nothing")
     options = arguments.parse_args()
     mode = MODES["quick" if options.quick else "full"]
+    scales = parse_scales(arguments, options.scale)
+    timed = scales[0]
 
     site = Site(options.site)
     other = Site(options.vs) if options.vs else None
@@ -170,21 +211,28 @@ def main():
         print(f"web_bench: {os.cpu_count()} CPUs, headless {browser_version()}, "
               f"medians [min – max]", flush=True)
         # Warm-up: the page cache, the font caches, the browser's first tab.
-        _, requests = first_frame_ms(browser, site.url)
+        first_frame_ms(browser, site.url, timed)
         native(options.build, xvfb.display, 0, 0)
-        print_sizes("size, everything the page loads", options.site, site, requests)
-        if other:
-            print_sizes(f"size of {options.vs}", options.vs, other,
-                        first_frame_ms(browser, other.url)[1])
+        for scale in scales:
+            requests, shown = first_game_requests(browser, site.url, scale)
+            print_sizes(f"size at scale {scale} (window shown at {shown}), everything the page "
+                        f"loads for a first game", options.site, site, requests)
+            if other:
+                requests, shown = first_game_requests(browser, other.url, scale)
+                print_sizes(f"size of {options.vs} at scale {scale} (window shown at {shown})",
+                            options.vs, other, requests)
+        if options.sizes_only:
+            return
 
         page_ms, native_ms, other_ms = [], [], []
         for _ in range(mode["loads"]):
-            page_ms.append(first_frame_ms(browser, site.url)[0])
+            page_ms.append(first_frame_ms(browser, site.url, timed)[0])
             if other:
-                other_ms.append(first_frame_ms(browser, other.url)[0])
+                other_ms.append(first_frame_ms(browser, other.url, timed)[0])
             native_ms.append(native(options.build, xvfb.display, 0, 0)["startup_ms"])
         median = statistics.median(page_ms)
-        print(f"start-up to the first frame: page (navigation to canvas) {spread(page_ms, 'ms')}"
+        print(f"start-up to the first frame at scale {timed}: page (navigation to canvas) "
+              f"{spread(page_ms, 'ms')}"
               f", desktop game (exec to screen) {spread(native_ms, 'ms')}, ratio "
               f"{median / statistics.median(native_ms):.2f} (budget page ≤ "
               f"{BUDGET_FIRST_FRAME_MS} ms: {verdict(median <= BUDGET_FIRST_FRAME_MS)}; "
@@ -218,6 +266,19 @@ def main():
         site.stop()
         if other:
             other.stop()
+
+
+def parse_scales(arguments, text):
+    scales = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        try:
+            scales.extend(range(int(first), int(last or first) + 1))
+        except ValueError:
+            arguments.error(f"--scale: not a scale or a range of scales: {part!r}")
+    if not scales or min(scales) < 1:
+        arguments.error("--scale: the scales are whole numbers from 1")
+    return scales
 
 
 def print_sizes(what, folder, site, requests):

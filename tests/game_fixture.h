@@ -10,6 +10,7 @@
 
 #include "faces.h"
 #include "game/form1.h"
+#include "game/identity.h"
 #include "platform/core/convert.h"
 #include "platform/headless/headless.h"
 
@@ -17,6 +18,14 @@ namespace testing_support {
 
 using Board = std::array<int, 9>;  // values by position 1 … 9
 inline constexpr Board solved{1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+// The game's closing texts. The address is the build's (SWIVLET_CONTACT, swivlet@example.org
+// unless set).
+inline const std::string credits =
+    std::string("(c) 2026 The Swivlet developers, ") + game::identity::contact;
+inline const std::string farewell = "Thanks for playing Swivlet v.0.7! " + credits;
+inline const std::string end_message =
+    "Thanks for playing Swivlet! v.0.7 " + credits + " This game is under construction!";
 
 inline std::array<platform::Label*, 9> cell_labels(game::Form1& form) {
   return {&form.Label1, &form.Label2, &form.Label3, &form.Label4, &form.Label5,

@@ -1,7 +1,9 @@
-// The design's timer tolerances change nothing a player can tell: seeded games with quiet
-// spells, played once with every timer punctual and once as designed, make the same handler
-// calls at the same due times and the same frames, beeps, boxes and exit status, each within
-// 10 ms of the other run.
+// The quiet window: while the form is quiet a tolerant timer's ticks may wait, never longer
+// than their tolerance, and a key or a visible change makes every timer punctual again. And
+// the design's tolerances change nothing a player can tell: seeded games with quiet spells,
+// played once with every timer punctual and once as designed, make the same handler calls at
+// the same due times and the same frames, beeps, boxes and exit status, each within 10 ms of
+// the other run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "clocks.h"
+#include "faces.h"
 #include "game/form1.h"
 #include "game_fixture.h"
 #include "platform/headless/headless.h"
@@ -18,7 +22,10 @@
 
 namespace {
 
+using platform::Headless;
 using platform::Milliseconds;
+using testing_support::Clocks;
+using testing_support::slots;
 
 struct Entry {
   std::string what;
@@ -165,6 +172,61 @@ TEST(QuietWindow, TheDesignsTolerancesChangeNoTickNoDueTimeAndNoOutputOfSeededGa
       EXPECT_LT(designed.deliveries.size() * 3, punctual.deliveries.size());
     }
   }
+}
+
+// While the form is quiet (no input, no visible change for a second) a tolerant timer's
+// ticks may wait, never longer than the tolerance; an event first sees every tick due before
+// it, and makes every timer punctual for the next second.
+TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBeforeIt) {
+  Headless backend{testing_support::desktop_faces()};
+  Clocks form(backend, 500);
+  std::vector<Milliseconds> at_key;
+  form.KeyDown = [&](platform::Integer&, platform::Integer) { at_key = form.dues("tens"); };
+  backend.load(form);
+  backend.advance(4003);
+  Milliseconds most_late = 0;
+  for (const Clocks::Tick& tick : form.ticks) {
+    const Milliseconds late = tick.delivered - tick.due;
+    if (tick.due < 1000) {
+      EXPECT_EQ(late, 0) << tick.name << " due " << tick.due;
+    }
+    EXPECT_LE(late, 500) << tick.name << " due " << tick.due;
+    most_late = std::max(most_late, late);
+  }
+  EXPECT_GE(most_late, 400);  // the quiet ticks did wait
+  EXPECT_LT(form.dues("tens").size(), slots(10, 4000).size());
+  backend.press('A');
+  EXPECT_EQ(at_key, slots(10, 4000));
+  EXPECT_EQ(form.dues("fast"), slots(10, 4000));
+  const std::size_t before = form.ticks.size();
+  backend.advance(990);  // a second after the key: punctual again
+  for (std::size_t i = before; i < form.ticks.size(); ++i) {
+    EXPECT_EQ(form.ticks[i].delivered, form.ticks[i].due) << form.ticks[i].name;
+  }
+  EXPECT_EQ(form.dues("tens"), slots(10, 4990));
+}
+
+TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
+  Headless backend{testing_support::desktop_faces()};
+  Clocks form(backend, 1000);
+  form.second.Tolerance(0);
+  form.second.Tick = [&] {
+    form.note("second");
+    if (backend.now() == 3000) form.shown.Caption("3");
+  };
+  backend.load(form);
+  const int first_frame = backend.repaints();
+  form.second.Enabled(true);
+  backend.advance(5500);
+  bool waited = false;
+  for (const Clocks::Tick& tick : form.ticks) {
+    if (tick.due < 3000 && tick.delivered > tick.due) waited = true;
+    if (tick.due >= 3000 && tick.due < 4000) {
+      EXPECT_EQ(tick.delivered, tick.due) << tick.name << " due " << tick.due;
+    }
+  }
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(backend.repaints(), first_frame + 1);
 }
 
 }  // namespace

@@ -7,14 +7,9 @@
 // Writes DIR/NAME-K.bin for every file NAME and every scale K from 1 to MAX_SCALE. Each holds
 // its faces: FILE (FILE_BOLD 1: the file is a bold face) with text meant bold (BOLD 1) or not,
 // at PX × K pixels per em (AT k) or PX (AT 1), with its missing glyph, its glyphs for CHARS
-// (code point ranges in hexadecimal, as 20-7E,FFFD) and its kerning between them.
-//
-// The format (platform/web/font.cpp reads it), little-endian 32-bit integers: the number of
-// faces, then for each face: bold, kerning, pixels, ascent, height, and the counts of the map,
-// the glyphs, the kerning pairs and the coverage bytes; the map (code point, glyph index) by
-// code point; the glyphs (index, box left, top, width, rows, advance, left and right side
-// deltas, left, top, width, rows) by index; the pairs (left index << 16 | right index, x) by
-// pair; the coverage bytes of the glyphs in turn, padded to four bytes.
+// (code point ranges in hexadecimal, as 20-7E,FFFD, or @PATH: the ranges written in that
+// file) and its kerning between them. The file's layout is platform/web/glyph_file.cpp's.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -27,6 +22,7 @@
 #include <vector>
 
 #include "platform/freetype/freetype_face.h"
+#include "platform/web/glyph_file.h"
 
 namespace {
 
@@ -53,6 +49,12 @@ std::vector<std::string> split(const std::string& text, char at) {
 }
 
 std::vector<char32_t> code_points(const std::string& ranges) {
+  if (!ranges.empty() && ranges.front() == '@') {
+    std::ifstream file(ranges.substr(1));
+    std::string written;
+    if (!std::getline(file, written)) throw std::runtime_error("cannot read " + ranges.substr(1));
+    return code_points(written);
+  }
   std::vector<char32_t> points;
   for (const std::string& range : split(ranges, ',')) {
     const auto dash = range.find('-');
@@ -64,74 +66,38 @@ std::vector<char32_t> code_points(const std::string& ranges) {
   return points;
 }
 
-class Writer {
- public:
-  void word(long value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<char>(bits >> shift));
-  }
-  void bytes(const std::vector<std::uint8_t>& data) {
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
-  }
-  void pad() {
-    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
-  }
-  [[nodiscard]] const std::string& data() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-void bake(Writer& out, const FaceSpec& spec, int pixels, int scale) {
+platform::glyphs::StoredFace bake(const FaceSpec& spec, int pixels, int scale) {
   const auto face = platform::open_freetype_face(spec.file, spec.bold, pixels, scale);
-  std::set<std::pair<char32_t, unsigned>> map;
-  std::set<unsigned> indices{0};
-  for (const char32_t point : spec.points) {
-    const unsigned index = face->index(point);
-    if (index == 0) continue;
-    map.emplace(point, index);
-    indices.insert(index);
+  platform::glyphs::StoredFace stored;
+  stored.bold = spec.bold;
+  stored.pixels = pixels;
+  stored.ascent = face->ascent;
+  stored.height = face->height;
+  stored.kerning = face->has_kerning();
+  std::vector<char32_t> points = spec.points;
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  for (const char32_t point : points) {
+    if (!stored.drawn_for.empty() && stored.drawn_for.back().second + 1 == point) {
+      stored.drawn_for.back().second = point;
+    } else {
+      stored.drawn_for.emplace_back(point, point);
+    }
+    if (const unsigned index = face->index(point); index != 0)
+      stored.map.emplace_back(point, index);
   }
-  std::vector<std::pair<unsigned, long>> pairs;
-  if (face->has_kerning()) {
-    for (const unsigned left : indices) {
-      for (const unsigned right : indices) {
+  stored.glyphs[0] = face->glyph(0);
+  for (const auto& [point, index] : stored.map) stored.glyphs[index] = face->glyph(index);
+  if (stored.kerning) {
+    for (const auto& [left, left_glyph] : stored.glyphs) {
+      for (const auto& [right, right_glyph] : stored.glyphs) {
         if (left == 0 || right == 0) continue;
         if (const long x = face->kerning(left, right); x != 0)
-          pairs.emplace_back((left << 16) | right, x);
+          stored.pairs[(left << 16) | right] = x;
       }
     }
   }
-  std::vector<std::uint8_t> coverage;
-  for (const unsigned index : indices) {
-    const auto& glyph = face->glyph(index);
-    coverage.insert(coverage.end(), glyph.coverage.begin(), glyph.coverage.end());
-  }
-  for (const long value :
-       {long{spec.bold}, long{face->has_kerning()}, long{pixels}, long{face->ascent},
-        long{face->height}, static_cast<long>(map.size()), static_cast<long>(indices.size()),
-        static_cast<long>(pairs.size()), static_cast<long>(coverage.size())}) {
-    out.word(value);
-  }
-  for (const auto& [point, index] : map) {
-    out.word(static_cast<long>(point));
-    out.word(index);
-  }
-  for (const unsigned index : indices) {
-    const platform::Glyph& glyph = face->glyph(index);
-    for (const long value :
-         {long{index}, long{glyph.box_left}, long{glyph.box_top}, long{glyph.box_width},
-          long{glyph.box_rows}, glyph.advance, glyph.lsb_delta, glyph.rsb_delta, long{glyph.left},
-          long{glyph.top}, long{glyph.width}, long{glyph.rows}}) {
-      out.word(value);
-    }
-  }
-  for (const auto& [pair, x] : pairs) {
-    out.word(pair);
-    out.word(x);
-  }
-  out.bytes(coverage);
-  out.pad();
+  return stored;
 }
 
 std::vector<FileSpec> parse(int argc, char** argv) {
@@ -180,12 +146,11 @@ int main(int argc, char** argv) {
           if (seen.insert({face.file.path, {face.bold, pixels}}).second)
             faces.emplace_back(&face, pixels);
         }
-        Writer out;
-        out.word(static_cast<long>(faces.size()));
-        for (const auto& [face, pixels] : faces) bake(out, *face, pixels, scale);
+        std::vector<platform::glyphs::StoredFace> stored;
+        for (const auto& [face, pixels] : faces) stored.push_back(bake(*face, pixels, scale));
         const std::string path = dir + "/" + file.name + "-" + std::to_string(scale) + ".bin";
         std::ofstream stream(path, std::ios::binary);
-        stream << out.data();
+        stream << platform::glyphs::write_file(stored);
         if (!stream.flush()) throw std::runtime_error("cannot write " + path);
       }
     }

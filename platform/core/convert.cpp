@@ -2,7 +2,6 @@
 #include "platform/core/convert.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,11 @@
 #include <string>
 
 #include "platform/core/error.h"
+
+#if !defined(__cpp_lib_to_chars) && defined(__EMSCRIPTEN__)
+// The browser's Number() of a text (platform/web/number.cpp).
+extern "C" double swivlet_page_number(const char* text);
+#endif
 
 namespace platform {
 
@@ -30,6 +34,45 @@ Integer checked(int value) {
 bool is_space(char c) {
   return c == ' ' || c == '\t';
 }
+
+#if !defined(__cpp_lib_to_chars) && defined(__EMSCRIPTEN__)
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The length of the longest decimal number that the text starts with, as from_chars reads
+// one: an optional minus sign, digits with an optional point (at least one digit), and an
+// optional exponent; 0 when it starts with none.
+std::size_t decimal_prefix(std::string_view text) {
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && is_digit(text[at])) ++at;
+    return at - from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  std::size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  const std::size_t number = at;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return number;
+  }
+  return at;
+}
+
+bool has_nonzero_digit(std::string_view text) {
+  for (const char c : text.substr(0, text.find_first_of("eE"))) {
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -53,17 +96,20 @@ double text_to_double(std::string_view text) {
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) raise_overflow();
   if (error != std::errc() || end != text.data() + text.size()) raise_type_mismatch();
+#elif defined(__EMSCRIPTEN__)
+  // The browser build's standard library has no floating-point from_chars, and its strtod
+  // computes in 128-bit software floating point (an eighth of the page's program). The page
+  // reads the number that the text starts with, found here as from_chars finds it, with the
+  // browser's own Number(), correctly rounded as from_chars is (Number alone would also read
+  // "0x1F", "0b1", "0o7" and "Infinity"). As from_chars does, a number too large for a
+  // double, or too small to be told from zero, is out of range before what follows it counts.
+  const std::string_view number = text.substr(0, decimal_prefix(text));
+  if (number.empty()) raise_type_mismatch();
+  value = swivlet_page_number(std::string(number).c_str());
+  if (std::isinf(value) || (value == 0 && has_nonzero_digit(number))) raise_overflow();
+  if (number.size() != text.size()) raise_type_mismatch();
 #else
-  // A standard library without floating-point from_chars (the browser build's): strtod in
-  // the "C" locale the game never leaves reads the same decimal numbers, once the
-  // hexadecimal ones it also reads are turned away.
-  if (text.find_first_of("xX") != std::string_view::npos) raise_type_mismatch();
-  const std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(copy.c_str(), &end);
-  if (errno == ERANGE) raise_overflow();
-  if (end != copy.c_str() + copy.size()) raise_type_mismatch();
+#error "a floating-point from_chars, or the page's Number(), reads decimal numbers"
 #endif
   if (!std::isfinite(value)) raise_type_mismatch();
   return value;

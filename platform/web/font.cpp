@@ -5,8 +5,11 @@
 // DejaVu Sans Bold stands in for every bold font, as fontconfig makes it stand in for
 // "MS Sans Serif" bold on the desktop, and DejaVu Sans for every other font. The labels'
 // glyphs (digits and the minus sign, all the game writes into them) come first, for the first
-// frame; the box's (every printable ASCII character in regular, the title's letters in bold)
-// follow. A character without a glyph shows the face's missing-glyph box.
+// frame; the box's (the characters of the game's messages in regular, the title's letters in
+// bold) follow; every other printable ASCII character comes only for a box whose text needs
+// one. A character the face has no glyph for shows its missing-glyph box, as on the desktop;
+// one the page has no glyph drawn for stops the game with a message rather than show pixels
+// the desktop would not.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +21,8 @@
 #include "platform/core/platform_error.h"
 #include "platform/render/face.h"
 #include "platform/web/font.h"
+#include "platform/web/glyph_file.h"
+#include "platform/web/page_glyphs.h"
 
 // The page's side (page.js). swivlet_glyphs hands over a fetched file of glyphs in memory of
 // the program's (its length; 0: still on its way; -1: it could not be fetched);
@@ -32,109 +37,20 @@ namespace platform {
 
 namespace {
 
-// A file's words, read in turn.
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::int32_t word() {
-    need(4);
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | data_[at_ + static_cast<std::size_t>(i)];
-    at_ += 4;
-    return static_cast<std::int32_t>(value);
-  }
-  const std::uint8_t* bytes(std::size_t count) {
-    need(count);
-    const std::uint8_t* start = data_ + at_;
-    at_ += (count + 3) & ~std::size_t{3};
-    return start;
-  }
-
- private:
-  void need(std::size_t count) const {
-    if (count > size_ || at_ > size_ - count) throw PlatformError("a file of glyphs is cut short");
-  }
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
-// One face at one size as the file holds it.
-struct Stored {
-  bool bold = false;
-  int pixels = 0;
-  int ascent = 0, height = 0;
-  bool kerning = false;
-  std::vector<std::pair<char32_t, unsigned>> map;  // by code point
-  std::map<unsigned, Glyph> glyphs;                // by index
-  std::map<std::uint32_t, long> pairs;             // by left index << 16 | right index
-};
-
-std::vector<std::shared_ptr<const Stored>> read_file(const std::uint8_t* data, std::size_t size) {
-  Reader in(data, size);
-  std::vector<std::shared_ptr<const Stored>> faces;
-  for (std::int32_t count = in.word(); count > 0; --count) {
-    auto face = std::make_shared<Stored>();
-    face->bold = in.word() != 0;
-    face->kerning = in.word() != 0;
-    face->pixels = in.word();
-    face->ascent = in.word();
-    face->height = in.word();
-    const std::int32_t mapped = in.word(), glyphs = in.word(), pairs = in.word();
-    const std::int32_t coverage = in.word();
-    for (std::int32_t i = 0; i < mapped; ++i) {
-      const auto point = static_cast<char32_t>(in.word());
-      face->map.emplace_back(point, static_cast<unsigned>(in.word()));
-    }
-    std::vector<Glyph*> in_order;
-    for (std::int32_t i = 0; i < glyphs; ++i) {
-      const auto index = static_cast<unsigned>(in.word());
-      Glyph& glyph = face->glyphs[index];
-      glyph.box_left = in.word();
-      glyph.box_top = in.word();
-      glyph.box_width = in.word();
-      glyph.box_rows = in.word();
-      glyph.advance = in.word();
-      glyph.lsb_delta = in.word();
-      glyph.rsb_delta = in.word();
-      glyph.left = in.word();
-      glyph.top = in.word();
-      glyph.width = in.word();
-      glyph.rows = in.word();
-      in_order.push_back(&glyph);
-    }
-    for (std::int32_t i = 0; i < pairs; ++i) {
-      const auto pair = static_cast<std::uint32_t>(in.word());
-      face->pairs[pair] = in.word();
-    }
-    const std::uint8_t* bytes = in.bytes(static_cast<std::size_t>(coverage));
-    std::size_t at = 0;
-    for (Glyph* glyph : in_order) {
-      const auto size = static_cast<std::size_t>(std::max(0, glyph->width * glyph->rows));
-      if (at + size > static_cast<std::size_t>(coverage)) {
-        throw PlatformError("a file of glyphs is cut short");
-      }
-      glyph->coverage.assign(bytes + at, bytes + at + size);
-      at += size;
-    }
-    faces.push_back(std::move(face));
-  }
-  return faces;
-}
+using glyphs::StoredFace;
 
 class BakedFace final : public Face {
  public:
-  explicit BakedFace(std::shared_ptr<const Stored> stored) : stored_(std::move(stored)) {
+  explicit BakedFace(const StoredFace* stored) : stored_(stored) {
     name = stored_->bold ? "DejaVu Sans Bold" : "DejaVu Sans";
     ascent = stored_->ascent;
     height = stored_->height;
   }
+  // A character the page has no glyph drawn for cannot be drawn as the desktop draws it:
+  // the page says so and stops rather than show other pixels.
   unsigned index(char32_t point) override {
-    const auto& map = stored_->map;
-    const auto found =
-        std::lower_bound(map.begin(), map.end(), point,
-                         [](const auto& entry, char32_t p) { return entry.first < p; });
-    return found != map.end() && found->first == point ? found->second : 0;
+    if (!stored_->drawn(point)) glyphs::not_drawn(*stored_, point);
+    return stored_->index(point);
   }
   const Glyph& glyph(unsigned index) override {
     const auto found = stored_->glyphs.find(index);
@@ -147,12 +63,12 @@ class BakedFace final : public Face {
   }
 
  private:
-  std::shared_ptr<const Stored> stored_;
+  const StoredFace* stored_;  // the library's, which keeps its faces to the end
 };
 
 // The faces of the files taken so far, and the files' names.
 struct Library {
-  std::vector<std::shared_ptr<const Stored>> faces;
+  glyphs::Faces faces;
   std::vector<std::string> taken;
 };
 
@@ -161,9 +77,10 @@ Library& library() {
   return loaded;
 }
 
-std::shared_ptr<const Stored> find(bool bold, int pixels) {
+const StoredFace* find(bool bold, int pixels) {
   for (const auto& face : library().faces) {
-    if (face->bold == bold && face->pixels == pixels && face->glyphs.count(0) != 0) return face;
+    if (face->bold == bold && face->pixels == pixels && face->glyphs.count(0) != 0)
+      return face.get();
   }
   return nullptr;
 }
@@ -181,9 +98,7 @@ void take(const std::string& name) {
   loaded.taken.push_back(name);
   if (size <= 0 || data == nullptr) return;  // not served: the face is then missing
   const std::unique_ptr<std::uint8_t, decltype(&std::free)> owned(data, &std::free);
-  for (auto& face : read_file(data, static_cast<std::size_t>(size))) {
-    loaded.faces.push_back(std::move(face));
-  }
+  glyphs::add(loaded.faces, data, static_cast<std::size_t>(size));
 }
 
 }  // namespace
@@ -200,6 +115,15 @@ std::unique_ptr<Face> BakedFaces::open(const Font& font, int pixels, int scale) 
   throw PlatformError("no usable font: the page has no glyphs for " +
                       std::string(font.Bold ? "bold " : "") + "text of " + std::to_string(pixels) +
                       " px at scale " + std::to_string(scale));
+}
+
+void take_box_glyphs(const std::string& text, int scale) {
+  const std::string at = std::to_string(scale);
+  take("box-" + at);
+  // A character that the game's own messages do not hold (an error's report has some) takes
+  // every printable ASCII character; one beyond those the page cannot draw (BakedFace::index
+  // says so).
+  if (!glyphs::drawn(library().faces, text)) take("text-" + at);
 }
 
 }  // namespace platform

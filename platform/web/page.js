@@ -7,8 +7,9 @@
 // until the box gets input or a file has come, and the page carries on meanwhile.
 //
 // The text's glyphs come in files drawn at build time for every scale up to SWIVLET_MAX_SCALE
-// (the build's --pre-js): the labels' for the page's scale are fetched as the script starts,
-// beside the program's WebAssembly, and the box's once the first frame is on the canvas.
+// (the build's --pre-js): the labels' for the page's scale as the page starts (index.html
+// asks for them beside the program's WebAssembly), the box's once the first frame is on the
+// canvas, and the rest of ASCII's only for a box whose text needs it.
 
 mergeInto(LibraryManager.library, {
   $SwivletPage: {
@@ -62,11 +63,30 @@ mergeInto(LibraryManager.library, {
 
     element: function(id) { return document.getElementById(id); },
 
+    // The page's surround waits with its text until the game shows its first frame or says
+    // why it cannot (index.html).
+    reveal: function() {
+      if (!window.swivletReveal || !window.swivletReveal()) return;
+      // The text above moves the game: it comes into view again, as its focus brought it.
+      var screen = SwivletPage.element('screen');
+      if (document.activeElement === screen) {
+        screen.blur();
+        screen.focus();
+      }
+    },
+
     // Says on the page, in words, why the game cannot run, in place of the game; `retry`:
     // offer to load the page again.
     cannotRun: function(why, retry) {
+      if (document.readyState === 'loading') {  // the words' places are not there yet
+        document.addEventListener('DOMContentLoaded', function() {
+          SwivletPage.cannotRun(why, retry);
+        });
+        return;
+      }
       if (SwivletPage.ended) return;
       SwivletPage.ended = true;
+      SwivletPage.reveal();
       SwivletPage.element('screen').hidden = true;
       SwivletPage.element('box').hidden = true;
       SwivletPage.element('ended-why').textContent = why;
@@ -80,6 +100,18 @@ mergeInto(LibraryManager.library, {
     // (browsers refuse file:// fetches), so it says how to serve it instead of staying blank;
     // a program that fails to load or aborts says so too.
     checkStart: function() {
+      // The script may run before the page's elements are there (index.html asks for it
+      // first): the program starts, and the words for a page that cannot run come, once
+      // they are.
+      if (document.readyState === 'loading') {
+        addRunDependency('swivlet-page');
+        document.addEventListener('DOMContentLoaded', function() {
+          SwivletPage.checkFile();
+          removeRunDependency('swivlet-page');
+        });
+      } else {
+        SwivletPage.checkFile();
+      }
       // The program's end on a failure (its WebAssembly not fetched or not compiled, an
       // abort, a trap) is a WebAssembly.RuntimeError that nothing catches.
       var failed = function(error) {
@@ -88,6 +120,8 @@ mergeInto(LibraryManager.library, {
       };
       window.addEventListener('error', function(event) { failed(event.error); });
       window.addEventListener('unhandledrejection', function(event) { failed(event.reason); });
+    },
+    checkFile: function() {
       if (location.protocol !== 'file:') return;
       addRunDependency('swivlet-served');  // never met: nothing is fetched
       var folder = decodeURIComponent(location.pathname.replace(/[^\/]*$/, ''));
@@ -118,15 +152,19 @@ mergeInto(LibraryManager.library, {
 
     // The files of glyphs by name ("labels-2"): {data: the bytes, or null when the fetch
     // failed; done: whether it ended; waiting: what runs when it ends}. Fetched once each.
+    // The page asks for the first file itself, as it starts (index.html).
     glyphFiles: {},
     glyphs: function(name) {
       var file = SwivletPage.glyphFiles[name];
       if (file) return file;
       file = SwivletPage.glyphFiles[name] = {data: null, done: false, waiting: []};
-      fetch(name + '.bin').then(function(response) {
-        if (!response.ok) throw new Error(response.statusText);
-        return response.arrayBuffer();
-      }).then(function(bytes) { file.data = new Uint8Array(bytes); }, function() {})
+      var first = window.swivletFirstGlyphs;
+      var bytes = first && first.name === name ? first.bytes : fetch(name + '.bin').then(
+          function(response) {
+            if (!response.ok) throw new Error(response.statusText);
+            return response.arrayBuffer();
+          });
+      bytes.then(function(bytes) { file.data = new Uint8Array(bytes); }, function() {})
         .then(function() {
           file.done = true;
           file.waiting.splice(0).forEach(function(then) { then(); });
@@ -218,25 +256,14 @@ mergeInto(LibraryManager.library, {
           });
     },
 
-    // Copies 0xAARRGGBB pixels from the program's memory onto a canvas, opaque.
-    paint: function(canvas, pixels, width, height, pitch) {
+    // Copies the program's pixels (red, green, blue and alpha bytes, rows packed) onto a
+    // canvas.
+    paint: function(canvas, rgba, width, height) {
       if (canvas.width !== width) canvas.width = width;
       if (canvas.height !== height) canvas.height = height;
       var context = canvas.getContext('2d', {alpha: false});
       var image = context.createImageData(width, height);
-      // A word at a time: the canvas's R, G, B, A bytes are the word A B G R on the
-      // little-endian machines that run WebAssembly.
-      var to = new Uint32Array(image.data.buffer);
-      var words = pitch >> 2;
-      var from = HEAPU32;
-      var base = pixels >> 2;
-      for (var y = 0, at = 0; y < height; ++y) {
-        var row = base + y * words;
-        for (var x = 0; x < width; ++x, ++at) {
-          var value = from[row + x];
-          to[at] = 0xFF000000 | ((value & 255) << 16) | (value & 0xFF00) | ((value >>> 16) & 255);
-        }
-      }
+      image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
       context.putImageData(image, 0, 0);
     },
 
@@ -310,9 +337,11 @@ mergeInto(LibraryManager.library, {
   },
 
   // As the script starts: the words for a page that cannot run, the start held until the
-  // page is seen, the labels' glyphs fetched meanwhile, and the layout's functions the page's.
+  // page is seen, the labels' glyphs the page has asked for taken on (so that they are in
+  // before the program asks), and the layout's functions the page's.
   $SwivletPage__postset: "SwivletPage.checkStart(); SwivletPage.startWhenSeen(); " +
-                         "SwivletPage.glyphs('labels-' + SwivletPage.scale()); " +
+                         "if (window.swivletFirstGlyphs) " +
+                         "SwivletPage.glyphs(window.swivletFirstGlyphs.name); " +
                          'window.swivletSetKeys = SwivletPage.setKeys; ' +
                          'window.swivletKeys = SwivletPage.keyLayout;',
 
@@ -403,13 +432,15 @@ mergeInto(LibraryManager.library, {
 
   // A frame of the window; at a new scale, a new size.
   swivlet_present__deps: ['$SwivletPage'],
-  swivlet_present: function(pixels, width, height, pitch) {
+  swivlet_present: function(rgba, width, height) {
     var canvas = SwivletPage.element('screen');
     var rescaled = canvas.width !== width;
-    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.paint(canvas, rgba, width, height);
     SwivletPage.fit(canvas, width, height);
-    if (SwivletPage.frames++ === 0 && window.performance && performance.mark) {
-      performance.mark('swivlet-first-frame');
+    if (SwivletPage.frames++ === 0) {
+      if (window.performance && performance.mark) performance.mark('swivlet-first-frame');
+      SwivletPage.reveal();
+      window.dispatchEvent(new Event('swivlet-first-frame'));  // for the page's surround
     }
     // The box's glyphs at the window's scale, after its first frame at that scale.
     if (rescaled || SwivletPage.frames === 1) {
@@ -439,20 +470,20 @@ mergeInto(LibraryManager.library, {
     SwivletPage.keys.length = 0;
   },
 
-  // The form has loaded and shows its first frame: the page's timers run the loop from now.
+  // The form has loaded: the page's timers run the loop from now, its first step (which
+  // shows the first frame) as soon as the program has returned to the page.
   swivlet_page_run__deps: ['$SwivletPage'],
   swivlet_page_run: function() {
-    SwivletPage.schedule(0);
+    Promise.resolve().then(SwivletPage.step);
   },
 
   // Shows the message box's pixels over the game, modal; `ok` is its OK button's place in
   // those pixels. The box's keys and pointer go to swivlet_box_next until it closes.
   swivlet_box_open__deps: ['$SwivletPage'],
-  swivlet_box_open: function(pixels, width, height, pitch, okLeft, okTop, okWidth, okHeight,
-                             text) {
+  swivlet_box_open: function(rgba, width, height, okLeft, okTop, okWidth, okHeight, text) {
     var layer = SwivletPage.element('box');
     var canvas = SwivletPage.element('box-pixels');
-    SwivletPage.paint(canvas, pixels, width, height, pitch);
+    SwivletPage.paint(canvas, rgba, width, height);
     SwivletPage.fit(canvas, width, height, SwivletPage.windowRatio());
     canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
     SwivletPage.element('box-text').textContent = UTF8ToString(text);
@@ -503,8 +534,8 @@ mergeInto(LibraryManager.library, {
   },
 
   swivlet_box_paint__deps: ['$SwivletPage'],
-  swivlet_box_paint: function(pixels, width, height, pitch) {
-    SwivletPage.paint(SwivletPage.element('box-pixels'), pixels, width, height, pitch);
+  swivlet_box_paint: function(rgba, width, height) {
+    SwivletPage.paint(SwivletPage.element('box-pixels'), rgba, width, height);
   },
 
   // Suspends the program until the box gets a key or the pointer's button does something;
@@ -581,6 +612,7 @@ mergeInto(LibraryManager.library, {
   swivlet_page_end__deps: ['$SwivletPage'],
   swivlet_page_end: function(status, text) {
     SwivletPage.ended = true;
+    SwivletPage.reveal();
     window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
     window.removeEventListener('keyup', SwivletPage.onKeyUp, true);
     window.removeEventListener('resize', SwivletPage.onResize);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/runtime.h"
 #include "platform/core/say.h"
@@ -23,21 +24,22 @@
 #include "platform/web/fetched.h"
 #include "platform/web/font.h"
 #include "platform/web/keys.h"
+#include "platform/web/page_glyphs.h"
 
 // The page's side (page.js). swivlet_box_next suspends the program until the page resumes
 // it; the others return at once.
 extern "C" {
 int swivlet_page_fit_scale(int unit_width, int unit_height);
 void swivlet_page_open(int width, int height);
-void swivlet_present(const platform::Pixel* pixels, int width, int height, int pitch);
+void swivlet_present(const std::uint8_t* rgba, int width, int height);
 int swivlet_keys_waiting();
 int swivlet_take_key(char* code, int code_size, char* key, int key_size, double* arrival);
 void swivlet_drop_keys();
 void swivlet_page_run();
 int swivlet_arrow_keys();
-void swivlet_box_open(const platform::Pixel* pixels, int width, int height, int pitch, int ok_left,
-                      int ok_top, int ok_width, int ok_height, const char* text);
-void swivlet_box_paint(const platform::Pixel* pixels, int width, int height, int pitch);
+void swivlet_box_open(const std::uint8_t* rgba, int width, int height, int ok_left, int ok_top,
+                      int ok_width, int ok_height, const char* text);
+void swivlet_box_paint(const std::uint8_t* rgba, int width, int height);
 int swivlet_box_next(char* code, int code_size, int* place);
 void swivlet_box_close();
 void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
@@ -48,6 +50,25 @@ void swivlet_say_board(const char* text);
 namespace platform::web {
 
 namespace {
+
+// The pixels as a canvas takes them: red, green, blue and alpha bytes, opaque, rows packed.
+// (Valid until the next call.)
+const std::uint8_t* canvas_bytes(const BitmapView& view) {
+  static std::vector<std::uint8_t> bytes;
+  bytes.resize(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height) * 4);
+  std::uint8_t* to = bytes.data();
+  for (int y = 0; y < view.height; ++y) {
+    const Pixel* row = view.row(y);
+    for (int x = 0; x < view.width; ++x, to += 4) {
+      const Pixel pixel = row[x];
+      to[0] = static_cast<std::uint8_t>(pixel >> 16);
+      to[1] = static_cast<std::uint8_t>(pixel >> 8);
+      to[2] = static_cast<std::uint8_t>(pixel);
+      to[3] = 0xFF;
+    }
+  }
+  return bytes.data();
+}
 
 // What swivlet_box_next reports.
 enum BoxInput {
@@ -67,7 +88,7 @@ class PageBox final : public BoxView {
         picture_(box_.picture()) {
     const Rect ok = box_.ok_button();
     const BitmapView view = picture_.view();
-    swivlet_box_open(view.pixels, view.width, view.height, view.pitch, ok.x, ok.y, ok.w, ok.h,
+    swivlet_box_open(canvas_bytes(view), view.width, view.height, ok.x, ok.y, ok.w, ok.h,
                      text.c_str());
   }
   ~PageBox() override { swivlet_box_close(); }
@@ -101,7 +122,7 @@ class PageBox final : public BoxView {
   bool paint() override {
     const BitmapView view = picture_.view();
     box_.draw(view);
-    swivlet_box_paint(view.pixels, view.width, view.height, view.pitch);
+    swivlet_box_paint(canvas_bytes(view), view.width, view.height);
     return true;
   }
 
@@ -186,7 +207,7 @@ class PagePort final : public Port {
     fetch_shown_pictures(*form_);  // pictures 2 to 4 come when first shown
     const BitmapView view = frame_.view();
     renderer_->draw(*form_, view);
-    swivlet_present(view.pixels, view.width, view.height, view.pitch);
+    swivlet_present(canvas_bytes(view), view.width, view.height);
   }
 
   void beep() override {
@@ -194,6 +215,7 @@ class PagePort final : public Port {
   }
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    take_box_glyphs(text, renderer_->scale());  // the glyphs first: the box measures its text
     return std::make_unique<PageBox>(faces_, text, renderer_->scale());
   }
 

@@ -10,10 +10,10 @@ rendering of F5 twice alone (X delivers keys in order).
 import sys
 import unittest
 
-from solver import MOVES, shortest_solution, turn
-from support import (ARROW_KEYSYMS, CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, LEFT, RIGHT, UP,
-                     GameTestCase, rendering, single, start_board)
-from xsession import end_status, wait_for
+from support.game import (ARROW_KEYSYMS, CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, LEFT, RIGHT, UP,
+                          GameTestCase, rendering, single, start_board)
+from support.solver import MOVES, shortest_solution, turn
+from support.xsession import end_status, wait_for
 
 # All six keys of a layout; together they turn two quadrants and bring the frame back home.
 ROUND = [DOWN, RIGHT, CLOCKWISE, UP, COUNTERCLOCKWISE, LEFT]

@@ -3,48 +3,16 @@ the headless backend draws them, closed by Return or a click on OK, at the deskt
 with and without a window manager; and keys typed while a box is open, which must not reach
 the game."""
 
-import os
-import re
-import subprocess
 import sys
-import tempfile
 import unittest
 
-from solver import shortest_solution
-from support import (CLOCKWISE, DOWN, ESCAPE, F1, F5, RENDER_WINDOW, SKIN3, GameTestCase,
-                     describe_difference, rendering, single, start_board)
-from xsession import BOX_TITLE, end_status, read_ppm, wait_for
+from support.game import (CLOCKWISE, DOWN, ESCAPE, F1, F5, SKIN3, GameTestCase, box_rendering,
+                          describe_difference, rendering, single, start_board)
+from support.solver import shortest_solution
+from support.xsession import BOX_TITLE, end_status, wait_for
 
 # Keys that would show on the board at once if the game took them.
 LIVE_KEYS = [F5, F5, SKIN3, F1, DOWN, CLOCKWISE]
-
-
-def box_rendering(keys, number, scale=1, titled=False):
-    """The number-th box (from 1) the headless game shows after `keys`, as (rows of pixels,
-    (x, y, w, h) of its OK button)."""
-    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
-    options = ["--box", str(number), "--scale", str(scale)] + (["--titled"] if titled else [])
-    with tempfile.TemporaryDirectory() as directory:
-        path = os.path.join(directory, "box.ppm")
-        result = subprocess.run([RENDER_WINDOW, path, "--ppm"] + options + arguments,
-                                capture_output=True, text=True, timeout=30)
-        if result.returncode != 0:
-            raise RuntimeError(f"{RENDER_WINDOW} failed: {result.stderr}")
-        ok = re.search(r"^ok: (\d+) (\d+) (\d+) (\d+)$", result.stdout, re.MULTILINE)
-        return read_ppm(path), tuple(int(value) for value in ok.groups())
-
-
-def placed(server, window):
-    """Where the window is on the screen, (x, y), once it is viewable. A window manager puts a
-    new window into a frame it has just made in the screen's corner, and moves the frame to
-    its place before it maps it: until then the window's place is not where the player will
-    see it."""
-    def viewable():
-        text = server.run(["xwininfo", "-id", str(window)])
-        at = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)",
-                       text)
-        return (int(at.group(1)), int(at.group(2))) if "IsViewable" in text and at else None
-    return wait_for(viewable, 10, f"window {window} did not become viewable")
 
 
 def solution_keys():
@@ -61,7 +29,7 @@ class Boxes(GameTestCase):
         box = wait_for(lambda: single([b for b in game.server.boxes(game.window)
                                        if wider_than is None or b[2] > wider_than[2]]),
                        timeout, message)
-        return box[:4] + placed(game.server, box[0])
+        return box[:4] + game.server.placed(box[0])
 
     def wm_class(self, server, window):
         return server.run(["xprop", "-id", str(window), "WM_CLASS"]).strip().split("=")[-1]
@@ -81,7 +49,7 @@ class Boxes(GameTestCase):
         self.assertIn(f"minimum size: {size}", hints, what)
         self.assertIn(f"maximum size: {size}", hints, what)
         self.assertEqual((box[2], box[3]), (len(expected[0]), len(expected)), what)
-        x, y = placed(server, game.window)
+        x, y = server.placed(game.window)
         self.assertLessEqual(abs((2 * box[4] + box[2]) - (2 * x + game.width)), 2, what)
         self.assertLessEqual(abs((2 * box[5] + box[3]) - (2 * y + game.height)), 2, what)
         self.assert_box_becomes(game, box, expected, what)

@@ -10,9 +10,9 @@ import subprocess
 import sys
 import unittest
 
-from support import (CLOCKWISE, DOWN, F5, GAME, QUIET, WINDOW_HEIGHT, WINDOW_WIDTH,
-                     GameTestCase, rendering)
-from xsession import end_status
+from support.game import (CLOCKWISE, DOWN, F5, GAME, QUIET, WINDOW_HEIGHT, WINDOW_WIDTH,
+                          GameTestCase, rendering)
+from support.xsession import end_status
 
 VERSION = os.environ.get("SWIVLET_VERSION", "")
 

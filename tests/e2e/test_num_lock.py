@@ -12,9 +12,9 @@ import signal
 import sys
 import unittest
 
-from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, KEYSYMS, LEFT, RIGHT, UP,
-                     GameTestCase, rendering)
-from xsession import wait_for
+from support.game import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, KEYSYMS, LEFT, RIGHT, UP,
+                          GameTestCase, rendering)
+from support.xsession import wait_for
 
 # All six keypad keys the game knows; together they turn two quadrants and bring the frame
 # back home.

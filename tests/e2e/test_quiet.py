@@ -19,10 +19,10 @@ import tempfile
 import time
 import unittest
 
-from solver import shortest_solution
-from support import QUIET, SKIN1, GameTestCase, rendering, single, start_board
-from test_boxes import box_rendering
-from xsession import end_status, wait_for
+from support.game import (QUIET, SKIN1, GameTestCase, box_rendering, rendering, single,
+                          start_board)
+from support.solver import shortest_solution
+from support.xsession import end_status, wait_for
 
 GAME = os.environ.get("SWIVLET", "build/swivlet")
 

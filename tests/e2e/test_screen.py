@@ -5,8 +5,8 @@ game draws on its part of the screen; no tolerance, the same renderer draws both
 import sys
 import unittest
 
-from support import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, RIGHT, SKIN2, SKIN3, SKIN4, UP,
-                     WINDOW_HEIGHT, WINDOW_WIDTH, GameTestCase, rendering)
+from support.game import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F5, RIGHT, SKIN2, SKIN3, SKIN4, UP,
+                          WINDOW_HEIGHT, WINDOW_WIDTH, GameTestCase, rendering)
 
 # Keys typed one step after another into one game; after each step the window must show
 # the headless rendering of every key so far.

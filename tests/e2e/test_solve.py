@@ -11,10 +11,10 @@ import sys
 import tempfile
 import unittest
 
-from audio import tones
-from solver import shortest_solution
-from support import GameTestCase, headless, single, start_board
-from xsession import end_status, wait_for
+from support.audio import tones
+from support.game import GameTestCase, headless, single, start_board
+from support.solver import shortest_solution
+from support.xsession import end_status, wait_for
 
 SCORE_MESSAGE = "message: You got "
 # The address is the build's SWIVLET_CONTACT.

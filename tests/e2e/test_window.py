@@ -5,7 +5,7 @@ import signal
 import sys
 import unittest
 
-from xsession import XServer, end_status
+from support.xsession import XServer, end_status
 
 GAME = os.environ.get("SWIVLET", "build/swivlet")
 

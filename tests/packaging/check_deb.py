@@ -6,7 +6,6 @@ credits too, with none of the defaults left.
 Usage: check_deb.py DEB_DIR PROJECT_VERSION WORK_DIR CONTACT HOMEPAGE SCREENSHOT_URL APP_ID"""
 
 import gzip
-import os
 import re
 import shutil
 import subprocess
@@ -14,11 +13,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (check, check_deterministic_gzip, deb_listing,  # noqa: E402
-                            debian_changelog_head, exec_argv, expected_files, find_deb,
-                            identity, main, metainfo_text, read_desktop_entry, roff_text, run,
-                            source_dir)
+from support.packaging import (check, check_deterministic_gzip, deb_listing, debian_changelog_head,
+                               exec_argv, expected_files, find_deb, identity, main, metainfo_text,
+                               read_desktop_entry, roff_text, run, source_dir)
 
 deb_dir, version, work, *wanted_identity = sys.argv[1:]
 WANTED = dict(zip(("contact", "homepage", "screenshot_url", "app_id"), wanted_identity,

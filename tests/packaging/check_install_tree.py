@@ -13,11 +13,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (ICON_SIZES, check, check_deterministic_gzip,  # noqa: E402
-                            exec_argv, expected_files, identity, main, metainfo_text,
-                            png_header, read_desktop_action, read_desktop_entry,
-                            source_dir)
+from support.packaging import (ICON_SIZES, check, check_deterministic_gzip, exec_argv,
+                               expected_files, identity, main, metainfo_text, png_header,
+                               read_desktop_action, read_desktop_entry, source_dir)
 
 cmake, build, stage, prefix, work = sys.argv[1:]
 

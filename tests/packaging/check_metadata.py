@@ -5,15 +5,13 @@ from templates as the build made them, with the build's identity settings.
 Usage: check_metadata.py PROJECT_VERSION BUILD_DIR"""
 
 import datetime
-import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (check, debian_changelog_head, identity, main,  # noqa: E402
-                            metainfo_text, roff_text, source_dir)
+from support.packaging import (check, debian_changelog_head, identity, main, metainfo_text,
+                               roff_text, source_dir)
 
 version, build = sys.argv[1:]
 source = source_dir()

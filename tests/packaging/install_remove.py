@@ -8,9 +8,7 @@ import os
 import stat
 import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (check, deb_listing, find_deb, main,  # noqa: E402
-                            run, scratch_installed)
+from support.packaging import (check, deb_listing, find_deb, main, run, scratch_installed)
 
 
 def mode_of(perms):

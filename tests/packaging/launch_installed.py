@@ -14,10 +14,8 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import (Failure, check, exec_argv, find_deb, identity,  # noqa: E402
-                            main, read_desktop_action, read_desktop_entry,
-                            scratch_installed)
+from support.packaging import (Failure, check, exec_argv, find_deb, identity, main,
+                               read_desktop_action, read_desktop_entry, scratch_installed)
 
 deb_dir, work = sys.argv[1:]
 WINDOW = re.compile(r'^\s*0x[0-9a-f]+ "Swivlet": \("([^"]*)" "([^"]*)"\)\s+(\d+)x(\d+)\+',

@@ -1,12 +1,10 @@
 """Runs lintian on the package, pedantic, failing on any error or warning.
 Usage: lintian_check.py DEB_DIR"""
 
-import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
-from packaging_test import find_deb  # noqa: E402
+from support.packaging import find_deb
 
 deb = find_deb(sys.argv[1])
 command = ["lintian", "--pedantic", "--info",

@@ -22,12 +22,12 @@ import threading
 import time
 import unittest
 
-from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS, LEFT,
-                        QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game, XServer,
-                        elapsed, free_display, game_windows, loop_wakeups, rendering,
-                        score_box_points, solve_keys, wait_for)
-from realwindow import RENDER_WINDOW
-from xsession import read_ppm
+from support.realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS,
+                                LEFT, QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game,
+                                XServer, elapsed, free_display, game_windows, loop_wakeups,
+                                rendering, score_box_points, solve_keys, wait_for)
+from support.realwindow import RENDER_WINDOW
+from support.xsession import read_ppm
 
 # The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
 PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",

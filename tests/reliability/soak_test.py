@@ -11,8 +11,9 @@ import sys
 import time
 import unittest
 
-from realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, LEFT, RIGHT, SKINS,
-                        UP, SANITIZED, BoardModel, Game, XServer, elapsed, rendering, start_board)
+from support.realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, LEFT, RIGHT,
+                                SKINS, UP, SANITIZED, BoardModel, Game, XServer, elapsed, rendering,
+                                start_board)
 
 SECONDS = float(os.environ.get("SWIVLET_SOAK_SECONDS", "210"))
 SEED = int(os.environ.get("SWIVLET_SOAK_SEED", "2026"))

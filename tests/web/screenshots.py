@@ -2,7 +2,7 @@
 """Pictures of the page for the README, taken with the tests' own headless Chromium: at a
 phone's size (touch, its on-screen keys shown) and at a desktop's.
 
-Usage: /usr/bin/python3 tests/web/screenshots.py [SITE [FOLDER]]
+Usage: PYTHONPATH=tests /usr/bin/python3 tests/web/screenshots.py [SITE [FOLDER]]
 (SITE: build/web/site by default; the pictures go into FOLDER, docs/ by default, as
 web-phone.png and web-screenshot.png)"""
 
@@ -11,8 +11,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import Browser, Site  # noqa: E402
+from support.devtools import Browser, Site
 
 VIEWS = {
     # name: (CSS width, height, device pixels per CSS pixel, a phone's touch screen)

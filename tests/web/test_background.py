@@ -9,10 +9,10 @@ import sys
 import time
 import unittest
 
-from devtools import type_keys
-from solver import shortest_solution
-from support import start_board
-from web_support import CANVAS_SHOWN, HOOKS, WebTestCase
+from support.devtools import type_keys
+from support.game import start_board
+from support.solver import shortest_solution
+from support.web import CANVAS_SHOWN, HOOKS, WebTestCase
 
 FROZEN_S = (3, 11)
 HIDDEN_S = 3

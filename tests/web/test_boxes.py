@@ -7,11 +7,11 @@ import sys
 import time
 import unittest
 
-from devtools import (CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN1, SKIN3, SPACE,
-                      type_keys)
-from solver import shortest_solution
-from support import WINDOW_WIDTH, rendering, start_board
-from web_support import CANVAS_SHOWN, WebTestCase, box_rendering
+from support.devtools import (CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN1, SKIN3, SPACE,
+                              type_keys)
+from support.game import WINDOW_WIDTH, rendering, start_board
+from support.solver import shortest_solution
+from support.web import CANVAS_SHOWN, WebTestCase, box_rendering
 
 CREDITS = "(c) 2026 The Swivlet developers, swivlet@example.org"
 END_TEXT = f"Thanks for playing Swivlet! v.0.7 {CREDITS} This game is under construction!"
@@ -54,6 +54,8 @@ class Boxes(WebTestCase):
         self.assertEqual(self.ended(page), 0)
         self.assertIsNone(self.box_text(page))
         self.assertEqual(len(page.evaluate("swivletTest.tones")), 1)
+        # The game's own messages are drawn from the box's file of glyphs alone.
+        self.assertEqual([url for url in page.requests if "/text-" in url], [])
 
     def test_a_page_that_may_not_play_sound_solves_without_a_beep_and_without_an_error(self):
         solution = shortest_solution(start_board())

@@ -7,9 +7,9 @@ import sys
 import time
 import unittest
 
-from devtools import CLOCKWISE, DOWN, Frame, Site, type_keys
-from support import rendering
-from web_support import CANVAS_SHOWN, WebTestCase
+from support.devtools import CLOCKWISE, DOWN, Frame, Site, type_keys
+from support.game import rendering
+from support.web import CANVAS_SHOWN, WebTestCase
 
 # A page with the game in a frame, and a button of its own.
 HOST = """<!doctype html>

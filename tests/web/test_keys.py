@@ -7,10 +7,11 @@ Shift send the keypad's codes from the next key on, and the page remembers it.""
 import sys
 import unittest
 
-from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
-                      NUM_LOCK_OFF, RETURN, RIGHT, SKIN1, SKIN2, SKIN3, SKIN4, UP, type_keys)
-from support import rendering
-from web_support import WebTestCase
+from support.devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
+                              NUM_LOCK_OFF, RETURN, RIGHT, SKIN1, SKIN2, SKIN3, SKIN4, UP,
+                              type_keys)
+from support.game import rendering
+from support.web import WebTestCase
 
 MOVES_AND_TURNS = [CLOCKWISE, DOWN, COUNTERCLOCKWISE, RIGHT, CLOCKWISE, UP, CLOCKWISE, LEFT,
                    DOWN, COUNTERCLOCKWISE]

@@ -4,8 +4,8 @@ error instead of waiting for its input, and the page says so."""
 
 import unittest
 
-from devtools import ESCAPE, type_keys
-from web_support import WebTestCase
+from support.devtools import ESCAPE, type_keys
+from support.web import WebTestCase
 
 
 class MissingWait(WebTestCase):

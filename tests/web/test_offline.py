@@ -12,9 +12,9 @@ import tempfile
 import time
 import unittest
 
-from devtools import (CLOCKWISE, DOWN, RIGHT, Browser, Site, SITE, type_keys)
-from support import rendering
-from web_support import CANVAS_SHOWN, HOOKS
+from support.devtools import (CLOCKWISE, DOWN, RIGHT, Browser, Site, SITE, type_keys)
+from support.game import rendering
+from support.web import CANVAS_SHOWN, HOOKS
 
 PREFIX = "/games/swivlet/"
 OFFLINE_SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "platform", "web",

@@ -7,12 +7,13 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
-from devtools import Site
+from support.devtools import Site
 
-from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
-from web_support import WebTestCase
+from support.game import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
+from support.web import WebTestCase
 
 
 class PageAtScale1(WebTestCase):
@@ -77,7 +78,7 @@ class CannotRun(WebTestCase):
         """What the page says in place of the game, once it does, and whether it offers to
         load again; the words in sight and no game."""
         page.wait_for("!document.getElementById('ended').hidden", 10, what)
-        why, in_sight, game_shown, retry = page.evaluate("""(() => {
+        words = """(() => {
             const why = document.getElementById('ended-why');
             const place = why.getBoundingClientRect();
             return [why.textContent,
@@ -85,7 +86,12 @@ class CannotRun(WebTestCase):
                     place.right <= innerWidth && place.top >= 0 && place.bottom <= innerHeight,
                     !document.getElementById('screen').hidden,
                     !document.getElementById('again').hidden];
-        })()""")
+        })()"""
+        # In sight once the surround that comes with them has settled.
+        deadline = time.monotonic() + 5
+        while not page.evaluate(words)[1] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        why, in_sight, game_shown, retry = page.evaluate(words)
         self.assertTrue(in_sight, f"not in sight: {why}")
         self.assertFalse(game_shown)
         return why, retry

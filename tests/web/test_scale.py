@@ -6,10 +6,10 @@ zoom draws the window anew at its scale, and the game goes on as it was."""
 import sys
 import unittest
 
-from devtools import CLOCKWISE, DOWN, RETURN, type_keys
-from solver import MOVES, shortest_solution, turn
-from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering, start_board
-from web_support import WebTestCase, box_rendering, set_viewport
+from support.devtools import CLOCKWISE, DOWN, RETURN, type_keys
+from support.game import WINDOW_HEIGHT, WINDOW_WIDTH, rendering, start_board
+from support.solver import MOVES, shortest_solution, turn
+from support.web import WebTestCase, box_rendering, set_viewport
 
 # Screens (CSS width, height, device-pixel ratio) and the scale the window takes on them:
 # up to 90 % of the width and 60 % of the height, in device pixels.

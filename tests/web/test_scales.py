@@ -5,9 +5,9 @@ page asks for the glyphs of that scale alone. Beyond the largest the window stay
 import sys
 import unittest
 
-from devtools import ESCAPE, type_keys
-from support import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
-from web_support import WebTestCase, box_rendering
+from support.devtools import ESCAPE, type_keys
+from support.game import WINDOW_HEIGHT, WINDOW_WIDTH, rendering
+from support.web import WebTestCase, box_rendering
 
 LARGEST = 8
 # A viewport too small for more than the device-pixel ratio's scale (CSS pixels).

@@ -7,10 +7,11 @@ import sys
 import time
 import unittest
 
-from devtools import CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, RIGHT, SKIN2, UP, type_keys
-from solver import MOVES, turn
-from support import start_board
-from web_support import WebTestCase
+from support.devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, RIGHT, SKIN2, UP,
+                              type_keys)
+from support.game import start_board
+from support.solver import MOVES, turn
+from support.web import WebTestCase
 
 # Every text the live region takes, in order, from before the page's own scripts run.
 WATCH = """

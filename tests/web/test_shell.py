@@ -7,11 +7,11 @@ import json
 import sys
 import unittest
 
-from devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
-                      NUM_LOCK_OFF, RIGHT, SKIN3, UP, type_keys)
-from solver import shortest_solution
-from support import WINDOW_WIDTH, rendering, start_board
-from web_support import BOX_OPEN, CANVAS_SHOWN, HOOKS, WebTestCase
+from support.devtools import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, LEFT,
+                              NUM_LOCK_OFF, RIGHT, SKIN3, UP, type_keys)
+from support.game import WINDOW_WIDTH, rendering, start_board
+from support.solver import shortest_solution
+from support.web import BOX_OPEN, CANVAS_SHOWN, HOOKS, WebTestCase
 
 # The on-screen key that sends each of the game's keys.
 PAD = {UP: "Numpad8", DOWN: "Numpad2", LEFT: "Numpad4", RIGHT: "Numpad6",

@@ -1,5 +1,5 @@
 // The page around the game: the Num Lock hint, the on-screen keys, the two toggles and the
-// offline copy (a service worker). The on-screen keys send the game the very key events a
+// offline copy (a service worker). It runs once the game shows its first frame (index.html). The on-screen keys send the game the very key events a
 // keyboard sends, on window, where the game listens; so a box that is open takes them as it
 // takes the keyboard's, and nothing reaches the game meanwhile.
 (function () {
@@ -89,11 +89,22 @@
     watch.observe(byId('screen'), {attributes: true, attributeFilter: ['hidden']});
     window.addEventListener('load', function () { if (offerKeys()) watch.disconnect(); });
   }
+  // Where the page says why the game cannot run, its words stay in view as the controls come.
+  if (!byId('ended').hidden) byId('ended').scrollIntoView({block: 'nearest'});
+  document.documentElement.dataset.surround = 'ready';  // its controls work from now
 
-  // The offline copy, once the game has loaded: its files come from the browser's cache.
+  // The offline copy, once the game shows its first frame and the page has loaded (the
+  // worker's start and the files it keeps wait until then): its files come from the
+  // browser's cache.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
-    });
+    var shown = false, loaded = document.readyState === 'complete';
+    var register = function () {
+      if (!shown || !loaded) return;
+      setTimeout(function () { navigator.serviceWorker.register('sw.js').catch(function () {}); });
+    };
+    window.addEventListener('swivlet-first-frame', function () { shown = true; register(); });
+    window.addEventListener('load', function () { loaded = true; register(); });
+    if (performance.getEntriesByName('swivlet-first-frame').length > 0) shown = true;
+    register();
   }
 })();

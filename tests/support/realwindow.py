@@ -1,7 +1,7 @@
 """Reliability tests' support in a real window: the game as a process, its boxes and memory,
 the headless tools, and a model of the board that follows the keys the tests send.
 
-Builds on tests/e2e/xsession.py (private X servers, windows, keys, screenshots). The game's
+Builds on support.xsession (private X servers, windows, keys, screenshots). The game's
 output goes to files, not pipes: a test must never block on a pipe that some stray process
 still holds. Standard library only.
 """
@@ -15,32 +15,18 @@ import subprocess
 import tempfile
 import time
 
-from xsession import XServer, read_ppm, wait_for
+# The game, its tools, its keys and the quiet sound driver are the real-window tests' own;
+# the reliability suites take them from here too.
+from support.game import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS, LEFT,
+                          PRINT_BOARD, QUIET, RENDER_WINDOW, RIGHT, SKIN1, SKIN2, SKIN3, SKIN4, UP,
+                          WINDOW_WIDTH, start_board)
+from support.xsession import BOX_TITLE, XServer, read_ppm, wait_for
 
-GAME = os.environ.get("SWIVLET", "build/swivlet")
-PRINT_BOARD = os.environ.get("SWIVLET_PRINT_BOARD", "build/tests/swivlet_print_board")
-RENDER_WINDOW = os.environ.get("SWIVLET_RENDER_WINDOW", "build/tools/swivlet_render_window")
 SOLVE_KEYS = os.environ.get("SWIVLET_SOLVE_KEYS", "build/tests/reliability/swivlet_solve_keys")
 # Set by CMake in a build under the sanitizers, which take far more memory and time.
 SANITIZED = os.environ.get("SWIVLET_SANITIZED") == "1"
 
-BOX_TITLE = "Swivlet"
-WINDOW_WIDTH = 179
-
-# Virtual-key codes of the game's keys, and what xdotool types for each. The keypad keys go
-# by their Num-Lock-off names: with Num Lock on the game reads them as keypad digits.
-ESCAPE, F1, F5 = 27, 112, 116
-SKINS = (49, 50, 51, 52)
-DOWN, LEFT, CLOCKWISE, RIGHT, COUNTERCLOCKWISE, UP = 98, 100, 101, 102, 103, 104
-KEYSYMS = {
-    ESCAPE: "Escape", F1: "F1", F5: "F5",
-    49: "1", 50: "2", 51: "3", 52: "4",
-    DOWN: "KP_Down", LEFT: "KP_Left", CLOCKWISE: "KP_Begin", RIGHT: "KP_Right",
-    COUNTERCLOCKWISE: "KP_Home", UP: "KP_Up",
-}
-
-# No sound device unless a test asks for one.
-QUIET = {"SDL_AUDIODRIVER": "dummy"}
+SKINS = (SKIN1, SKIN2, SKIN3, SKIN4)
 
 
 class Game:
@@ -91,17 +77,9 @@ class Game:
         self.server.key(*[KEYSYMS[code] for code in codes], delay_ms=delay_ms)
 
     def boxes(self):
-        """The message boxes open over the game's window, as (id, width, height): windows
-        titled like its boxes and transient for it. (A window manager moves a box once it
-        is up, so its place tells nothing.)"""
-        found = []
-        for wid, name, w, h, _, _ in self.server.windows():
-            if name == BOX_TITLE and wid != self.window:
-                hint = self.server.run(["xprop", "-id", str(wid), "WM_TRANSIENT_FOR"])
-                match = re.search(r"window id # (0x[0-9a-f]+)", hint)
-                if match and int(match.group(1), 16) == self.window:
-                    found.append((wid, w, h))
-        return found
+        """The message boxes open over the game's window, as (id, width, height). (A window
+        manager moves a box once it is up, so its place tells nothing.)"""
+        return [(box[0], box[2], box[3]) for box in self.server.boxes(self.window)]
 
     def wait_for_box(self, timeout=10, other_than=None):
         """The one box that opens, once `other_than` (a box shown before) has gone. SDL may
@@ -123,9 +101,9 @@ class Game:
 
     def num_lock_on(self):
         """Turns the server's Num Lock on, typing Num_Lock while the game has focus."""
-        if not num_lock(self.server):
+        if not self.server.num_lock():
             self.server.key("Num_Lock")
-        wait_for(lambda: num_lock(self.server), 5, "Num Lock did not turn on")
+        wait_for(self.server.num_lock, 5, "Num Lock did not turn on")
 
     def resident_kb(self):
         with open(f"/proc/{self.pid}/status") as status:
@@ -151,13 +129,6 @@ class Game:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def num_lock(server):
-    match = re.search(r"Num Lock:\s+(on|off)", server.run(["xset", "q"], check=True))
-    if match is None:
-        raise RuntimeError("xset q shows no Num Lock state")
-    return match.group(1) == "on"
-
-
 def game_windows(server):
     """The windows on the server named like the game's window and its boxes."""
     return [window for window in server.windows() if window[1] == BOX_TITLE]
@@ -167,12 +138,6 @@ def solve_keys():
     """The key codes that solve a new game's board, frame at home."""
     result = subprocess.run([SOLVE_KEYS], capture_output=True, text=True, check=True, timeout=60)
     return [int(code) for code in result.stdout.split()]
-
-
-def start_board():
-    result = subprocess.run([PRINT_BOARD], capture_output=True, text=True, check=True,
-                            timeout=60)
-    return tuple(int(value) for value in result.stdout.split())
 
 
 def rendering(codes):

@@ -111,13 +111,30 @@ class XServer:
                 found.append((int(wid, 16), name, int(w), int(h), int(x), int(y)))
         return found
 
+    def viewable_at(self, window):
+        """Where the window is on the screen, (x, y), if it is viewable; else None. A window
+        manager puts a new window into a frame it has just made in the screen's corner, and
+        moves the frame to its place before it maps it: until the window is viewable its
+        place is not where the player will see it."""
+        text = self.run(["xwininfo", "-id", str(window)])
+        at = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)",
+                       text)
+        return (int(at.group(1)), int(at.group(2))) if "IsViewable" in text and at else None
+
+    def placed(self, window, timeout=10):
+        """Where the window is on the screen, (x, y), once it is viewable."""
+        return wait_for(lambda: self.viewable_at(window), timeout,
+                        f"window {window} did not become viewable")
+
     def wait_for_window(self, name, timeout=10, width=None, pid=None):
-        """The first window of that name (and width, and owning process id when given)."""
+        """The first window of that name (and width, and owning process id when given), once
+        it shows: (id, name, width, height, x, y), where it is viewable."""
         def find():
             for window in self.windows():
                 if window[1] == name and (width is None or window[2] == width) and \
                         (pid is None or self.pid_of(window[0]) == pid):
-                    return window
+                    at = self.viewable_at(window[0])
+                    return window[:4] + at if at else None
             return None
         return wait_for(find, timeout, f"no window named {name!r} appeared")
 

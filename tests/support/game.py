@@ -3,13 +3,14 @@ the game on a private X server and compares its window with the headless renderi
 
 import functools
 import os
+import re
 import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from xsession import XServer, read_ppm, wait_for, write_ppm
+from support.xsession import XServer, read_ppm, wait_for, write_ppm
 
 GAME = os.environ.get("SWIVLET", "build/swivlet")
 RENDER_WINDOW = os.environ.get("SWIVLET_RENDER_WINDOW", "build/tools/swivlet_render_window")
@@ -60,10 +61,25 @@ def rendering(keys=(), scale=1):
     return headless(tuple(keys), scale)[0]
 
 
+def box_rendering(keys, number, scale=1, titled=False):
+    """The number-th box (from 1) the headless game shows after `keys`, as (rows of pixels,
+    (x, y, w, h) of its OK button)."""
+    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
+    options = ["--box", str(number), "--scale", str(scale)] + (["--titled"] if titled else [])
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "box.ppm")
+        result = subprocess.run([RENDER_WINDOW, path, "--ppm"] + options + arguments,
+                                capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(f"{RENDER_WINDOW} failed: {result.stderr}")
+        ok = re.search(r"^ok: (\d+) (\d+) (\d+) (\d+)$", result.stdout, re.MULTILINE)
+        return read_ppm(path), tuple(int(value) for value in ok.groups())
+
+
 def start_board():
     """The board a new game shows, positions 1 … 9, as the built game makes it."""
     result = subprocess.run([PRINT_BOARD], capture_output=True, text=True, check=True,
-                            timeout=30)
+                            timeout=60)
     return tuple(int(value) for value in result.stdout.split())
 
 

@@ -10,9 +10,9 @@ import tempfile
 import time
 import unittest
 
-from devtools import Browser, Site
-from support import RENDER_WINDOW, describe_difference
-from xsession import read_ppm
+from support.devtools import Browser, Site
+from support.game import RENDER_WINDOW, describe_difference
+from support.xsession import read_ppm
 
 # Runs in the page before its own scripts: notes every tone started (the Web Audio call the
 # beep makes), for every key-down whether the page kept the browser's own action from
@@ -94,6 +94,9 @@ class WebTestCase(unittest.TestCase):
         page.before_load(HOOKS + before)
         page.open(self.site.url)
         page.wait_for(CANVAS_SHOWN, 10, "the game's window did not appear on the page")
+        # The surround's script runs after the game's first frame.
+        page.wait_for("document.documentElement.dataset.surround === 'ready'", 10,
+                      "the page's surround did not start")
         return page
 
     def box_text(self, page):
