@@ -1,6 +1,7 @@
 // An idle game repaints nothing: its timers run, but none of them changes what is seen.
 #include <gtest/gtest.h>
 
+#include "faces.h"
 #include "game/form1.h"
 #include "platform/headless/headless.h"
 
@@ -9,7 +10,7 @@ namespace {
 constexpr platform::Integer keypad_5 = 101;
 
 TEST(Idle, TenSecondsWithoutInputRepaintNothing) {
-  platform::Headless backend;
+  platform::Headless backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   const int after_load = backend.repaints();
@@ -29,7 +30,7 @@ TEST(Idle, TenSecondsWithoutInputRepaintNothing) {
 }
 
 TEST(Idle, ATurnAfterTheIdleSpellRepaintsOnce) {
-  platform::Headless backend;
+  platform::Headless backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   backend.advance(10'000);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "faces.h"
 #include "platform/headless/headless.h"
-#include "platform/render/font.h"
 #include "platform/render/render.h"
 
 namespace {
@@ -40,7 +40,7 @@ Bitmap drawn(const Case& c) {
                    .backStyle = c.style,
                    .ForeColor = c.fore,
                    .BackColor = label_back});
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   backend.load(form);
   return backend.render(c.scale);
 }
@@ -57,7 +57,7 @@ Bitmap expected(const Case& c) {
     platform::fill(window.view(), box, platform::Renderer::resolve(label_back));
   }
 
-  const platform::FontFile file = platform::find_font(c.font);
+  const platform::FontFile file = testing_support::desktop_faces().file(c.font);
   const int pixels = static_cast<int>(std::lround(c.font.Size * 96.0 / 72.0)) * k;
   TTF_Font* font = TTF_OpenFont(file.path.c_str(), pixels);
   EXPECT_NE(font, nullptr) << file.path;

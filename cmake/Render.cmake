@@ -1,17 +1,17 @@
 # The renderer and the driver, built alike by both toolchains (the desktop's and emscripten's).
 #
-#   swivlet_render_library(NAME FONTS <sources> LIBRARIES <libraries>)
+#   swivlet_render_library(NAME LIBRARIES <libraries>)
 #
 # NAME is the renderer's library (platform/render/: bitmaps, blending, text, decoding, the
-# box's drawing); FONTS the sources of the font lookup that this build hands it (the desktop's
-# fontconfig child, the page's embedded faces), and LIBRARIES what those and the renderer
-# link privately (FreeType, giflib, ...). It also makes swivlet_driver, the one loop over
-# every port (platform/driver/), on that renderer.
+# box's drawing), the same sources for every build: it has no font engine of its own, each
+# backend hands its renderers a face source (platform/render/face.h). LIBRARIES is what the
+# renderer links privately (giflib). It also makes swivlet_driver, the one loop over every
+# port (platform/driver/), on that renderer.
 function(swivlet_render_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FONTS;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
   set(render ${PROJECT_SOURCE_DIR}/platform/render)
   add_library(${name} STATIC ${render}/image.cpp ${render}/render.cpp ${render}/decode.cpp
-                             ${render}/message_box.cpp ${arg_FONTS})
+                             ${render}/message_box.cpp)
   target_link_libraries(${name} PUBLIC swivlet_runtime PRIVATE ${arg_LIBRARIES})
   add_library(swivlet_driver STATIC ${PROJECT_SOURCE_DIR}/platform/driver/driver.cpp)
   target_link_libraries(swivlet_driver PUBLIC ${name})

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "faces.h"
 #include "game/form1.h"
 #include "game/identity.h"
 #include "platform/core/convert.h"
@@ -67,7 +68,7 @@ class GameTest : public ::testing::Test {
     backend.load(form);
   }
 
-  platform::Headless backend;
+  platform::Headless backend{testing_support::desktop_faces()};
   game::Form1 form;
 };
 
@@ -86,7 +87,7 @@ inline auto snapshot(game::Form1& form, const platform::Headless& backend) {
 // Whether a key-down with this code changes anything, from a game whose frame is in
 // `quadrant` and whose window shows no picture yet (so every skin key shows).
 inline bool acts(platform::Integer code, platform::Integer shift, platform::Integer quadrant) {
-  platform::Headless backend;
+  platform::Headless backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   backend.advance(100);  // a score below 5000, so that F1 shows

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "faces.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
 
@@ -15,6 +16,7 @@ namespace {
 using platform::Bitmap;
 using platform::MessageBox;
 using platform::Rect;
+using testing_support::desktop_faces;
 
 const std::string end_text =
     "Thanks for playing Swivlet! v.0.7 (c) 2026 The Swivlet developers, swivlet@example.org "
@@ -43,7 +45,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(MessageBoxLayout, TheEndTextWrapsIntoSeveralLinesWithinTheWidthLimitCentredAsABlock) {
-  MessageBox box(end_text, 1, false);
+  MessageBox box(desktop_faces(), end_text, 1, false);
   EXPECT_GE(box.lines().size(), 2U);
   EXPECT_EQ(joined(box.lines()), end_text);  // broken at spaces, nothing lost
   const Bitmap picture = box.picture();
@@ -63,7 +65,7 @@ TEST(MessageBoxLayout, TheEndTextWrapsIntoSeveralLinesWithinTheWidthLimitCentred
 }
 
 TEST(MessageBoxLayout, AShortTextStaysOnOneLineInABoxOfTheLeastWidth) {
-  MessageBox box("You got 4796 points!", 1, false);
+  MessageBox box(desktop_faces(), "You got 4796 points!", 1, false);
   ASSERT_EQ(box.lines().size(), 1U);
   EXPECT_EQ(box.lines()[0], "You got 4796 points!");
   EXPECT_LT(box.width(), MessageBox::wrap_width);
@@ -74,7 +76,7 @@ TEST(MessageBoxLayout, AShortTextStaysOnOneLineInABoxOfTheLeastWidth) {
 
 TEST(MessageBoxLayout, AWordLongerThanALineIsCutNotLeftToOverflow) {
   const std::string word(120, 'W');
-  MessageBox box(word, 1, false);
+  MessageBox box(desktop_faces(), word, 1, false);
   EXPECT_GE(box.lines().size(), 2U);
   std::string glued;
   for (const std::string& line : box.lines()) glued += line;
@@ -84,7 +86,7 @@ TEST(MessageBoxLayout, AWordLongerThanALineIsCutNotLeftToOverflow) {
 
 TEST(MessageBoxLayout, TheOkButtonIsCentredBelowTheTextAndMarkedAsTheDefault) {
   for (const std::string& text : {std::string("You got 4796 points!"), end_text}) {
-    MessageBox box(text, 1, false);
+    MessageBox box(desktop_faces(), text, 1, false);
     const Rect ok = box.ok_button();
     const Rect block = box.text_block();
     EXPECT_GE(ok.y, block.y + block.h + 8) << text;
@@ -111,8 +113,8 @@ TEST(MessageBoxLayout, TheOkButtonIsCentredBelowTheTextAndMarkedAsTheDefault) {
 
 TEST(MessageBoxLayout, ScaleTwoDoublesEveryLengthAndRendersTheTextLarger) {
   for (const bool titled : {false, true}) {
-    MessageBox one(end_text, 1, titled);
-    MessageBox two(end_text, 2, titled);
+    MessageBox one(desktop_faces(), end_text, 1, titled);
+    MessageBox two(desktop_faces(), end_text, 2, titled);
     EXPECT_EQ(two.lines(), one.lines());
     EXPECT_EQ(two.width(), 2 * one.width());
     EXPECT_EQ(two.height(), 2 * one.height());
@@ -138,8 +140,8 @@ TEST(MessageBoxLayout, ScaleTwoDoublesEveryLengthAndRendersTheTextLarger) {
 }
 
 TEST(MessageBoxLayout, WithoutAWindowManagerTheBoxDrawsItsOwnTitleLine) {
-  MessageBox plain(end_text, 1, false);
-  MessageBox titled(end_text, 1, true);
+  MessageBox plain(desktop_faces(), end_text, 1, false);
+  MessageBox titled(desktop_faces(), end_text, 1, true);
   const Rect title = titled.title_line();
   EXPECT_TRUE(plain.title_line().empty());
   ASSERT_FALSE(title.empty());
@@ -162,7 +164,7 @@ TEST(MessageBoxInput, ReturnSpaceAndEscapeCloseItAndEveryOtherKeyIsSwallowed) {
       {112, false}, {116, false}, {65, false}, {0, false},  {9, false}};
   for (const auto& [key, closes] : keys) {
     EXPECT_EQ(MessageBox::closes_on_key(key), closes) << key;
-    MessageBox box("You got 4796 points!", 1, false);
+    MessageBox box(desktop_faces(), "You got 4796 points!", 1, false);
     box.key_down(key, false);
     EXPECT_EQ(box.key_up(key), closes) << key;
   }
@@ -199,7 +201,7 @@ TEST(MessageBoxInput, ItClosesOnTheReleaseOfAClosingKeyFirstPressedWhileItIsOpen
        2},
   };
   for (const KeySequence& c : cases) {
-    MessageBox box("You got 4796 points!", 1, false);
+    MessageBox box(desktop_faces(), "You got 4796 points!", 1, false);
     int closed_after = -1;
     for (int i = 0; i < static_cast<int>(c.keys.size()) && closed_after < 0; ++i) {
       const auto [kind, key] = c.keys[static_cast<std::size_t>(i)];
@@ -220,7 +222,7 @@ TEST(MessageBoxInput, AClickClosesItOnlyWhenPressedAndReleasedOnOk) {
   const Case cases[] = {
       {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
   for (const Case& c : cases) {
-    MessageBox box("You got 4796 points!", 1, false);
+    MessageBox box(desktop_faces(), "You got 4796 points!", 1, false);
     const Rect ok = box.ok_button();
     const int in_x = ok.x + ok.w / 2, in_y = ok.y + ok.h / 2;
     const int out_x = 2, out_y = 2;
@@ -233,7 +235,7 @@ TEST(MessageBoxInput, AClickClosesItOnlyWhenPressedAndReleasedOnOk) {
         << c.press_on_ok << c.release_on_ok;
   }
   // Held on OK, moved off and back: pushed in only while over it.
-  MessageBox box("You got 4796 points!", 1, false);
+  MessageBox box(desktop_faces(), "You got 4796 points!", 1, false);
   const Rect ok = box.ok_button();
   box.pointer_pressed(ok.x + 3, ok.y + 3);
   EXPECT_TRUE(box.pointer_moved(0, 0));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clocks.h"
+#include "faces.h"
 #include "game/form1.h"
 #include "game_fixture.h"
 #include "platform/headless/headless.h"
@@ -67,7 +68,7 @@ struct Played {
 Played play(std::uint64_t seed, bool punctual, const reliability::Solver& solver) {
   struct Game {
     game::Form1 form;
-    platform::Headless backend;
+    platform::Headless backend{testing_support::desktop_faces()};
   } game;
   game::Form1& form = game.form;
   platform::Headless& backend = game.backend;
@@ -177,7 +178,7 @@ TEST(QuietWindow, TheDesignsTolerancesChangeNoTickNoDueTimeAndNoOutputOfSeededGa
 // ticks may wait, never longer than the tolerance; an event first sees every tick due before
 // it, and makes every timer punctual for the next second.
 TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBeforeIt) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend, 500);
   std::vector<Milliseconds> at_key;
   form.KeyDown = [&](platform::Integer&, platform::Integer) { at_key = form.dues("tens"); };
@@ -206,7 +207,7 @@ TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBefor
 }
 
 TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend, 1000);
   form.second.Tolerance(0);
   form.second.Tick = [&] {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "faces.h"
 #include "game_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ using Quit = GameTest;
 
 TEST_F(Quit, EscapeShowsTheFarewellAndEndsWithStatusZeroAtAnyMoment) {
   for (platform::Milliseconds at : {0, 500, 1500, 30000, 200000}) {
-    platform::Headless other_backend;
+    platform::Headless other_backend{testing_support::desktop_faces()};
     game::Form1 other;
     other_backend.load(other);
     other_backend.advance(at);

@@ -139,7 +139,7 @@ class Backdrop : public platform::Form {
 TEST_F(Rendering, TheQuadrantIndicatorAndTheSkinHoldersAreNeverDrawn) {
   backend.press('4');
   form.Label10.Caption("88888888");
-  Headless bare_backend;
+  Headless bare_backend{testing_support::desktop_faces()};
   Backdrop bare(form.Image3.Picture());
   bare_backend.load(bare);
   const auto game = backend.render();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clocks.h"
+#include "faces.h"
 #include "platform/core/error.h"
 #include "platform/headless/headless.h"
 
@@ -14,7 +15,7 @@ using platform::Headless;
 using testing_support::Clocks;
 
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   form.tens.Tick = [] { throw platform::RuntimeError(platform::ErrorCode::overflow, "Overflow"); };
   backend.load(form);
@@ -26,7 +27,7 @@ TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatu
 }
 
 TEST(Runtime, EndStopsTheHandlerAndEverythingAfterIt) {
-  Headless backend;
+  Headless backend{testing_support::desktop_faces()};
   Clocks form(backend);
   bool after_end = false;
   form.KeyDown = [&](platform::Integer&, platform::Integer) {

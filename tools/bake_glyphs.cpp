@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render/freetype_face.h"
+#include "platform/freetype/freetype_face.h"
 #include "platform/web/glyph_file.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/form1.h"
+#include "platform/fontconfig/faces.h"
 #include "platform/headless/headless.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
@@ -140,7 +141,8 @@ bool save_ppm(const platform::Bitmap& window, const std::string& path) {
 }
 
 int run(const Options& options) {
-  platform::Headless backend;
+  platform::FontconfigFaces faces;
+  platform::Headless backend{faces};
   game::Form1 form;
   backend.load(form);
   for (const Press& key : options.presses) {
@@ -158,7 +160,7 @@ int run(const Options& options) {
   }
   platform::Bitmap picture;
   if (options.box > 0) {
-    platform::MessageBox box(backend.messages()[static_cast<std::size_t>(options.box - 1)],
+    platform::MessageBox box(faces, backend.messages()[static_cast<std::size_t>(options.box - 1)],
                              options.scale, options.titled);
     const platform::Rect ok = box.ok_button();
     std::printf("ok: %d %d %d %d\n", ok.x, ok.y, ok.w, ok.h);

@@ -128,6 +128,10 @@ constexpr std::array<ArrowKey, 6> arrows{{
 
 }  // namespace
 
+std::span<const PhysicalKey> physical_keys() {
+  return keys;
+}
+
 const PhysicalKey* key_named(std::string_view name) {
   if (name.empty()) return nullptr;
   for (const PhysicalKey& key : keys) {

@@ -3,6 +3,7 @@
 // the page.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/core/types.h"
@@ -17,6 +18,9 @@ struct PhysicalKey {
   // Lock, as X's keypad rule and Windows have it); 0 for every other key.
   Integer navigation;
 };
+
+// Every key the table knows.
+[[nodiscard]] std::span<const PhysicalKey> physical_keys();
 
 // The key of that name or usage; null for a key the table does not know.
 [[nodiscard]] const PhysicalKey* key_named(std::string_view name);

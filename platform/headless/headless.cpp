@@ -14,7 +14,7 @@
 
 namespace platform {
 
-Headless::Headless() = default;
+Headless::Headless(FaceSource& faces) : faces_(faces) {}
 Headless::~Headless() = default;
 
 void Headless::load(Form& form) {
@@ -81,7 +81,8 @@ std::unique_ptr<BoxView> Headless::open_box(const std::string& text) {
 
 Bitmap Headless::render(int scale) {
   if (form_ == nullptr) throw PlatformError("nothing to render: no form is loaded");
-  if (!renderer_ || renderer_->scale() != scale) renderer_ = std::make_unique<Renderer>(scale);
+  if (!renderer_ || renderer_->scale() != scale)
+    renderer_ = std::make_unique<Renderer>(faces_, scale);
   Bitmap window(renderer_->window_width(*form_), renderer_->window_height(*form_));
   renderer_->draw(*form_, window.view());
   return window;

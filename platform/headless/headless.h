@@ -17,7 +17,8 @@ namespace platform {
 
 class Headless final : public Port {
  public:
-  Headless();
+  // Draws the window with the faces of `faces`, which must outlive the port.
+  explicit Headless(FaceSource& faces);
   ~Headless() override;
 
   // Loads the form: its Load event runs and its timers start at the current virtual time.
@@ -69,6 +70,7 @@ class Headless final : public Port {
   void drop_keys() override { waiting_.clear(); }
 
  private:
+  FaceSource& faces_;
   Driver driver_{*this};
   std::deque<Input> waiting_;
   Form* form_ = nullptr;

@@ -1,7 +1,7 @@
 // A font face at one pixel size, as the renderer lays text out with it: its line metrics, its
 // glyphs by index with their hinted metrics and coverage, and its kerning.
 //
-// On the desktop FreeType draws the glyphs (freetype_face.h); in the browser they are the
+// On the desktop FreeType draws the glyphs (platform/freetype/); in the browser they are the
 // glyphs FreeType drew at build time, so the page shows the very pixels the desktop does.
 #pragma once
 
@@ -44,13 +44,16 @@ class Face {
   int height = 0;    // pixels of a line
 };
 
-// The face standing in for `font`, at `pixels` per em (the renderer's scale is for messages).
-// Throws PlatformError when there is no usable face at that size.
-[[nodiscard]] std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale);
+// Where a renderer's faces come from: the backend hands its own to every renderer it makes,
+// since it alone knows where its platform keeps fonts (the desktop's font files, the glyphs
+// the page fetches). The renderer itself draws the same pixels with any of them.
+class FaceSource {
+ public:
+  virtual ~FaceSource() = default;
 
-// Finds where the face for `font` comes from now, so that opening it later looks nothing up
-// (a font configuration that stalls once the game runs cannot hang it). Throws PlatformError
-// as open_face does.
-void find_face(const Font& font);
+  // The face standing in for `font`, at `pixels` per em (the renderer's scale is for
+  // messages). Throws PlatformError when there is no usable face at that size.
+  [[nodiscard]] virtual std::unique_ptr<Face> open(const Font& font, int pixels, int scale) = 0;
+};
 
 }  // namespace platform

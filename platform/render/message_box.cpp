@@ -98,11 +98,11 @@ std::vector<Font> MessageBox::fonts() {
   return {text_font, title_font};
 }
 
-MessageBox::MessageBox(const std::string& text, int scale, bool titled)
-    : scale_(std::max(scale, 1)), renderer_(std::make_unique<Renderer>(scale_)) {
+MessageBox::MessageBox(FaceSource& faces, const std::string& text, int scale, bool titled)
+    : scale_(std::max(scale, 1)), renderer_(std::make_unique<Renderer>(faces, scale_)) {
   // The layout is measured at 96 dpi, whatever the scale: a box at scale k is then exactly
   // k times as large, with the same lines.
-  Renderer measure(1);
+  Renderer measure(faces, 1);
   lines_ = wrap(measure, text, wrap_width);
   line_pitch_ = measure.line_height(text_font);
   int block_width = 0;
@@ -180,11 +180,6 @@ Bitmap MessageBox::picture() {
   Bitmap bitmap(width(), height());
   draw(bitmap.view());
   return bitmap;
-}
-
-bool MessageBox::closes_on_key(Integer virtual_key) {
-  constexpr Integer return_key = 13, space = 32, escape = 27;
-  return virtual_key == return_key || virtual_key == space || virtual_key == escape;
 }
 
 void MessageBox::key_down(Integer virtual_key, bool repeat) {

@@ -3,7 +3,7 @@
 // hands it the pixels to draw into, passes on keys and clicks, and closes it when told.
 //
 // The look is a desktop dialog: the button-face colour, dark text in a plain sans-serif face
-// (DejaVu Sans, 9 pt, found through fontconfig), wrapped at word boundaries to at most
+// (DejaVu Sans, 9 pt, from the backend's face source), wrapped at word boundaries to at most
 // 360 pixels and centred as a block, and one OK button below it, marked as the default and
 // focused. The layout is made in 96-dpi pixels and scaled by the window's integer scale k,
 // so every length at scale k is exactly k times as long; the text is rendered at k times its
@@ -31,9 +31,9 @@ class MessageBox {
   // The fonts every box draws with: a backend has them looked up before the game starts.
   [[nodiscard]] static std::vector<Font> fonts();
 
-  // Lays the text out. `titled`: draw a title line and a frame of its own. Throws
-  // PlatformError when no font is usable.
-  MessageBox(const std::string& text, int scale, bool titled);
+  // Lays the text out with the faces of `faces` (which must outlive the box). `titled`: draw
+  // a title line and a frame of its own. Throws PlatformError when no font is usable.
+  MessageBox(FaceSource& faces, const std::string& text, int scale, bool titled);
   ~MessageBox();
   MessageBox(const MessageBox&) = delete;
   MessageBox& operator=(const MessageBox&) = delete;
@@ -56,7 +56,10 @@ class MessageBox {
 
   // Keys, as Windows virtual-key codes: Return, Space and Escape close the box; every other
   // key is swallowed and goes nowhere.
-  [[nodiscard]] static bool closes_on_key(Integer virtual_key);
+  [[nodiscard]] static constexpr bool closes_on_key(Integer virtual_key) {
+    constexpr Integer return_key = 13, space = 32, escape = 27;
+    return virtual_key == return_key || virtual_key == space || virtual_key == escape;
+  }
   // A key pressed and released while the box is open. The box closes when a closing key comes
   // up whose first press came while it was open: the release of the key that closed the box
   // before, or of one held down when it opened, closes nothing. `repeat`: the press is the

@@ -10,7 +10,6 @@
 #include "platform/core/platform_error.h"
 #include "platform/render/decode.h"
 #include "platform/render/face.h"
-#include "platform/render/font.h"
 
 namespace platform {
 
@@ -44,7 +43,7 @@ std::vector<char32_t> code_points(const std::string& text) {
 
 }  // namespace
 
-Renderer::Renderer(int scale) : scale_(scale < 1 ? 1 : scale) {}
+Renderer::Renderer(FaceSource& faces, int scale) : faces_(faces), scale_(scale < 1 ? 1 : scale) {}
 
 Renderer::~Renderer() = default;
 
@@ -94,7 +93,7 @@ Face& Renderer::font(const Font& wanted) {
   const int pixels = static_cast<int>(std::lround(wanted.Size * 96.0 / 72.0)) * scale_;
   const FontKey key{wanted.Name, pixels, wanted.Bold};
   if (auto found = fonts_.find(key); found != fonts_.end()) return *found->second;
-  return *fonts_.emplace(key, open_face(wanted, pixels, scale_)).first->second;
+  return *fonts_.emplace(key, faces_.open(wanted, pixels, scale_)).first->second;
 }
 
 // One line laid out with the face's kerning and its hinted glyphs, as SDL_ttf lays out a line.
@@ -180,8 +179,7 @@ const Bitmap& Renderer::picture(const Picture& picture) {
   return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
 
-void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
-  for (const Font& font : also) find_face(font);
+void Renderer::prepare(const Form& form) {
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (!form.inside_client((*label)->place())) continue;
@@ -197,15 +195,14 @@ void Renderer::prepare(const Form& form, const std::vector<Font>& also) {
   }
 }
 
-void Renderer::start_preparing(const Form& form, const std::vector<Font>& also) {
+std::vector<Font> Renderer::fonts(const Form& form) {
   std::vector<Font> fonts;
   for (const Form::Control& control : form.controls()) {
     if (const auto* label = std::get_if<Label*>(&control)) {
       if (form.inside_client((*label)->place())) fonts.push_back((*label)->font());
     }
   }
-  fonts.insert(fonts.end(), also.begin(), also.end());
-  start_finding_fonts(fonts);
+  return fonts;
 }
 
 void Renderer::draw_label(const Form& form, const Label& label, const BitmapView& target) {

@@ -28,7 +28,8 @@ namespace platform {
 
 class Renderer {
  public:
-  explicit Renderer(int scale = 1);
+  // Draws text with the faces of `faces`, which must outlive the renderer.
+  explicit Renderer(FaceSource& faces, int scale = 1);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -38,13 +39,11 @@ class Renderer {
   [[nodiscard]] int window_width(const Form& form) const;
   [[nodiscard]] int window_height(const Form& form) const;
 
-  // Opens the fonts of the form's visible labels now, and finds the files of the fonts
-  // `also` drawn later (a message box's): throws PlatformError when one is not usable, so
-  // that a missing font ends the program before its window appears, and no font is looked
-  // up once the game runs.
-  void prepare(const Form& form, const std::vector<Font>& also = {});
-  // Starts looking those fonts up in the background, for a prepare() that follows.
-  static void start_preparing(const Form& form, const std::vector<Font>& also = {});
+  // Opens the fonts of the form's visible labels now: throws PlatformError when one is not
+  // usable, so that a missing font ends the program before its window appears.
+  void prepare(const Form& form);
+  // The fonts prepare() opens, for a face source that looks them up ahead.
+  [[nodiscard]] static std::vector<Font> fonts(const Form& form);
 
   // Draws the whole window into target, which must be window_width × window_height. Every
   // pixel of the target is written, and made opaque.
@@ -80,6 +79,7 @@ class Renderer {
   [[nodiscard]] Rect client_rect(const Form& form) const;
   [[nodiscard]] Rect box(const Form& form, const Place& place) const;
 
+  FaceSource& faces_;
   int scale_;
   std::map<FontKey, std::unique_ptr<Face>> fonts_;
   std::map<const std::uint8_t*, Bitmap> pictures_;  // decoded and scaled, by file

@@ -132,9 +132,9 @@ FrameEdges frame_edges(bool framed) {
 // The box at the largest scale up to `scale` at which it lies wholly on the screen, with room
 // for a frame: the game's window is fitted to the screen so, and a box as wide as its longest
 // line can be wider at the same scale.
-std::unique_ptr<MessageBox> fitted_box(SDL_Window* owner, const std::string& text, int scale,
-                                       bool framed) {
-  auto box = std::make_unique<MessageBox>(text, scale, !framed);
+std::unique_ptr<MessageBox> fitted_box(FaceSource& faces, SDL_Window* owner,
+                                       const std::string& text, int scale, bool framed) {
+  auto box = std::make_unique<MessageBox>(faces, text, scale, !framed);
   const SDL_Rect screen = screen_of(owner, box->width(), box->height());
   const FrameEdges edges = frame_edges(framed);
   const int room_w = screen.w - edges.left - edges.right;
@@ -143,7 +143,7 @@ std::unique_ptr<MessageBox> fitted_box(SDL_Window* owner, const std::string& tex
   const int unit_w = box->width() / scale, unit_h = box->height() / scale;
   const int fits = std::max(1, std::min(room_w / unit_w, room_h / unit_h));
   if (fits >= scale) return box;
-  return std::make_unique<MessageBox>(text, fits, !framed);
+  return std::make_unique<MessageBox>(faces, text, fits, !framed);
 }
 
 // Where the box goes: centred over the owner's window, moved as little as needed to lie
@@ -212,9 +212,10 @@ class KeysDown {
 // The box's window: its events become the driver's input, which applies the box's rules.
 class BoxWindow final : public BoxView {
  public:
-  BoxWindow(SDL_Window* owner, const std::string& text, int scale) : owner_(owner) {
+  BoxWindow(FaceSource& faces, SDL_Window* owner, const std::string& text, int scale)
+      : owner_(owner) {
     const bool managed = window_manager_on_display_of(owner);
-    box_ = fitted_box(owner, text, scale, managed);
+    box_ = fitted_box(faces, owner, text, scale, managed);
     const SDL_Point at = place(owner, box_->width(), box_->height(), managed);
     window_.reset(SDL_CreateWindow(MessageBox::title, at.x, at.y, box_->width(), box_->height(),
                                    SDL_WINDOW_HIDDEN));
@@ -364,8 +365,9 @@ bool take_focus(SDL_Window* window) {
   return true;
 }
 
-std::unique_ptr<BoxView> open_box_window(SDL_Window* owner, const std::string& text, int scale) {
-  return std::make_unique<BoxWindow>(owner, text, scale);
+std::unique_ptr<BoxView> open_box_window(FaceSource& faces, SDL_Window* owner,
+                                         const std::string& text, int scale) {
+  return std::make_unique<BoxWindow>(faces, owner, text, scale);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// SDL's keys to Windows virtual-key codes, through the one key table (platform/keys.h).
+// SDL's keys to Windows virtual-key codes, through the one key table (platform/core/keys.h).
 #include "platform/sdl/keys.h"
 
 #include <X11/XKBlib.h>

@@ -19,9 +19,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/platform_error.h"
 #include "platform/core/runtime.h"
+#include "platform/fontconfig/faces.h"
 #include "platform/render/decode.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
@@ -189,12 +191,15 @@ class Video {
 // The desktop's port: SDL's window, event queue, box window and beep under the driver.
 class SdlPort final : public Port {
  public:
-  SdlPort(Form& form, const WindowOptions& options, WindowObserver* observer, StartupLimit& startup)
-      : form_(form),
+  SdlPort(FontconfigFaces& faces, Form& form, const WindowOptions& options,
+          WindowObserver* observer, StartupLimit& startup)
+      : faces_(faces),
+        form_(form),
         observer_(observer),
         startup_(startup),
         keys_(options.keys),
-        renderer_(fitting_scale(form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
+        renderer_(faces,
+                  fitting_scale(faces, form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
   // Errors about the window after it has gone (SDL's last requests come to light when it
   // closes its connection) are no longer the game's.
   ~SdlPort() override { game_window = 0; }
@@ -205,7 +210,8 @@ class SdlPort final : public Port {
     StartupLimit::expect("the font configuration does not load");
     // No font: end before any window appears. A box's fonts too: a lookup once the game
     // runs would be under no time limit.
-    renderer_.prepare(form_, MessageBox::fonts());
+    for (const Font& font : MessageBox::fonts()) (void)faces_.file(font);
+    renderer_.prepare(form_);
     StartupLimit::expect("the display " + display_name() + " does not answer");
     return driver_.run(form_);
   }
@@ -310,7 +316,7 @@ class SdlPort final : public Port {
 
   // The runtime's own box, in a dialog window over the game's at the game's scale.
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
-    return open_box_window(window_.get(), text, renderer_.scale());
+    return open_box_window(faces_, window_.get(), text, renderer_.scale());
   }
 
   void drop_keys() override {
@@ -379,12 +385,12 @@ class SdlPort final : public Port {
 
   // The desktop's scale times the player's zoom, or the largest at which the window still
   // fits on the screen.
-  static int fitting_scale(const Form& form, int desktop, int zoom) {
+  static int fitting_scale(FaceSource& faces, const Form& form, int desktop, int zoom) {
     const int wanted = std::min(desktop, max_scale / std::max(zoom, 1)) * std::max(zoom, 1);
     if (wanted <= 1) return wanted;
     SDL_Rect screen{};
     if (SDL_GetDisplayBounds(0, &screen) != 0) return 1;  // no telling what fits
-    const Renderer unit(1);
+    const Renderer unit(faces, 1);
     const int fits = std::max(
         1, std::min(screen.w / unit.window_width(form), screen.h / unit.window_height(form)));
     if (wanted <= fits) return wanted;
@@ -397,6 +403,7 @@ class SdlPort final : public Port {
     return fits;
   }
 
+  FontconfigFaces& faces_;
   Form& form_;
   WindowObserver* observer_;
   StartupLimit& startup_;
@@ -473,8 +480,11 @@ int run_in_window(Form& form, const WindowOptions& options, WindowObserver* obse
   // opens the display), and the window with SDL's video behind it.
   if (!prepare_process()) return 1;  // no /dev/null: nowhere is safe to write
   StartupLimit limit("the display " + display_name() + " does not answer");
-  Renderer::start_preparing(form, MessageBox::fonts());
-  SdlPort port(form, options, observer, limit);
+  FontconfigFaces faces;
+  std::vector<Font> fonts = Renderer::fonts(form);
+  for (const Font& font : MessageBox::fonts()) fonts.push_back(font);
+  faces.start_finding(fonts);
+  SdlPort port(faces, form, options, observer, limit);
   return port.run();
 }
 

@@ -20,7 +20,7 @@
 
 #include "platform/core/platform_error.h"
 #include "platform/render/face.h"
-#include "platform/render/font.h"
+#include "platform/web/font.h"
 #include "platform/web/glyph_file.h"
 #include "platform/web/page_glyphs.h"
 
@@ -103,7 +103,7 @@ void take(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
+std::unique_ptr<Face> BakedFaces::open(const Font& font, int pixels, int scale) {
   if (auto stored = find(font.Bold, pixels)) return std::make_unique<BakedFace>(stored);
   // The page's own scale first: its files hold the sizes a box measures with too.
   for (const int at : {swivlet_page_scale(), scale}) {
@@ -115,13 +115,6 @@ std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
   throw PlatformError("no usable font: the page has no glyphs for " +
                       std::string(font.Bold ? "bold " : "") + "text of " + std::to_string(pixels) +
                       " px at scale " + std::to_string(scale));
-}
-
-// The page's glyphs come in its own files, fetched as it starts: there is nothing to find.
-void find_face(const Font& /*font*/) {}
-
-void start_finding_fonts(const std::vector<Font>& /*fonts*/) {
-  // Nothing to look up: the page fetches its glyphs as it starts.
 }
 
 void take_box_glyphs(const std::string& text, int scale) {

@@ -1,8 +1,9 @@
 // The page's keyboard events to Windows virtual-key codes, through the one key table
-// (platform/keys.h).
+// (platform/core/keys.h).
 #include "platform/web/keys.h"
 
 #include "platform/core/keys.h"
+#include "platform/render/message_box.h"
 
 namespace platform::web {
 
@@ -22,6 +23,17 @@ Integer virtual_key(std::string_view code, std::string_view key) {
 
 Integer arrow_key(std::string_view code) {
   return platform::arrow_key(key_named(code));
+}
+
+std::string box_closing_keys() {
+  std::string names;
+  for (const PhysicalKey& key : physical_keys()) {
+    if (!key.name.empty() && MessageBox::closes_on_key(virtual_key(key.name, ""))) {
+      if (!names.empty()) names.push_back(' ');
+      names.append(key.name);
+    }
+  }
+  return names;
 }
 
 Integer shift_state(bool shift, bool ctrl, bool alt) {

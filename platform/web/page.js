@@ -207,11 +207,10 @@ mergeInto(LibraryManager.library, {
         event.preventDefault();
       }
       if (SwivletPage.boxOpen) {
-        // A box is open: its keys are the box's (which closes on Return, Space or Escape);
-        // none reaches the game.
-        if (code === 'Enter' || code === 'NumpadEnter' || code === 'Space') {
-          event.preventDefault();
-        }
+        // A box is open: its keys are the box's, and none reaches the game. The keys that
+        // close it (the build's SWIVLET_BOX_CLOSING_KEYS, from the game's key table) do only
+        // that.
+        if (SWIVLET_BOX_CLOSING_KEYS.indexOf(code) >= 0) event.preventDefault();
         // A key held down repeats: the box tells a repeat from a press of its own.
         SwivletPage.boxInput.push([1, code, event.repeat ? 1 : 0, 0]);
         SwivletPage.resume();

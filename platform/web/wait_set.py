@@ -666,6 +666,16 @@ def waiting_functions(program, waits):
     for function in program.bodies:
         for callee, how in program.callees(function).items():
             callers[callee].setdefault(function, how)
+            # The page's invoke_X calls the function back through dynCall_X: a wait beneath
+            # an invoked function passes through it, whatever its own pointer resolves to.
+            if how == "invoke":
+                for node, _, _ in program.trees[function].walk():
+                    name = program.invoked(node)
+                    if name and constant(node.kids[0]) in program.table \
+                            and program.table[constant(node.kids[0])] == callee:
+                        dyncall = "dynCall_" + name[len("invoke_"):]
+                        if dyncall in program.bodies:
+                            callers[callee].setdefault(dyncall, "invoke")
     reached = {}
     queue = collections.deque(waits)
     while queue:

@@ -22,6 +22,7 @@
 #include "platform/render/render.h"
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
+#include "platform/web/font.h"
 #include "platform/web/keys.h"
 #include "platform/web/page_glyphs.h"
 
@@ -82,8 +83,8 @@ enum BoxInput {
 // pointer the page hands over until it closes.
 class PageBox final : public BoxView {
  public:
-  PageBox(const std::string& text, int scale)
-      : box_(text, scale, true),  // no window manager draws a title bar in the page
+  PageBox(FaceSource& faces, const std::string& text, int scale)
+      : box_(faces, text, scale, true),  // no window manager draws a title bar in the page
         picture_(box_.picture()) {
     const Rect ok = box_.ok_button();
     const BitmapView view = picture_.view();
@@ -136,10 +137,10 @@ class PageBox final : public BoxView {
 class PagePort final : public Port {
  public:
   explicit PagePort(std::unique_ptr<Form> form) : form_(std::move(form)) {
-    const Renderer unit(1);
+    const Renderer unit(faces_, 1);
     unit_width_ = unit.window_width(*form_);
     unit_height_ = unit.window_height(*form_);
-    renderer_.emplace(page_scale());
+    renderer_.emplace(faces_, page_scale());
   }
 
   // Loads the form; the page then runs the loop (swivlet_page_run).
@@ -215,7 +216,7 @@ class PagePort final : public Port {
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
     take_box_glyphs(text, renderer_->scale());  // the glyphs first: the box measures its text
-    return std::make_unique<PageBox>(text, renderer_->scale());
+    return std::make_unique<PageBox>(faces_, text, renderer_->scale());
   }
 
   // After a box: the keys typed while it was open go, and the viewport or the zoom may have
@@ -240,7 +241,7 @@ class PagePort final : public Port {
   void fit_to_page() {
     const int scale = page_scale();
     if (frame_.empty() || scale == renderer_->scale()) return;
-    renderer_.emplace(scale);
+    renderer_.emplace(faces_, scale);
     renderer_->prepare(*form_);
     frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
     form_->invalidate();
@@ -253,6 +254,7 @@ class PagePort final : public Port {
     swivlet_say_board(said_.c_str());
   }
 
+  BakedFaces faces_;    // the glyphs the page fetches
   int unit_width_ = 0;  // the window's size at scale 1
   int unit_height_ = 0;
   std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes

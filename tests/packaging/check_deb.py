@@ -114,7 +114,7 @@ def check_extracted(deb):
     # none shows nothing, so then every library and the program of the game must have been
     # compiled with the flag.
     game_targets = ["swivlet", "swivlet_sdl", "swivlet_driver", "swivlet_render",
-                    "swivlet_runtime", "swivlet_game"]
+                    "swivlet_fontconfig", "swivlet_freetype", "swivlet_runtime", "swivlet_game"]
     unfortified = [target for target in game_targets
                    if "-D_FORTIFY_SOURCE=2" not in compile_flags(deb_dir, target)]
     check(re.search(r"\b__\w+_chk@", symbols) or not unfortified,
@@ -125,8 +125,6 @@ def check_extracted(deb):
 def compile_flags(build, target):
     """The C++ compiler's flags for a target of the package's build (its flags.make)."""
     flags = Path(build) / "CMakeFiles" / f"{target}.dir" / "flags.make"
-    if not flags.exists():
-        return ""
     return " ".join(line for line in flags.read_text().splitlines()
                     if line.startswith("CXX_FLAGS"))
 

@@ -33,6 +33,7 @@
 #include <string>
 
 #include "board_model.h"
+#include "faces.h"
 #include "game/form1.h"
 #include "platform/headless/headless.h"
 
@@ -161,7 +162,7 @@ class Storm {
   // The backend is destroyed before the form: its runtime lets go of the form then.
   struct Game {
     game::Form1 form;
-    platform::Headless backend;
+    platform::Headless backend{testing_support::desktop_faces()};
   };
 
   int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board_model.h"
+#include "faces.h"
 #include "game/form1.h"
 #include "platform/headless/headless.h"
 
@@ -38,7 +39,7 @@ bool draws(platform::Headless& backend, int scale) {
 
 int play() {
   game::Form1 form;
-  platform::Headless backend;
+  platform::Headless backend{testing_support::desktop_faces()};
   backend.load(form);
   if (!draws(backend, 1)) return fail("the start window was not drawn");
 

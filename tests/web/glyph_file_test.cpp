@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/platform_error.h"
-#include "platform/render/font.h"
-#include "platform/render/freetype_face.h"
+#include "platform/fontconfig/faces.h"
+#include "platform/freetype/freetype_face.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ const auto* as_bytes(const std::string& file) {
 // The desktop's face for the game's bold or regular text at `pixels`, stored for the code
 // points first … last.
 StoredFace desktop_face(bool bold, int pixels, char32_t first, char32_t last) {
-  const auto file = platform::find_font({.Name = "MS Sans Serif", .Size = 8.25F, .Bold = bold});
+  static platform::FontconfigFaces faces;
+  const auto file = faces.file({.Name = "MS Sans Serif", .Size = 8.25F, .Bold = bold});
   const auto face = platform::open_freetype_face(file, bold, pixels, 1);
   StoredFace stored;
   stored.bold = bold;

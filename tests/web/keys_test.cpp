@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -121,6 +123,15 @@ TEST(WebKeys, AMessageBoxGetsReturnSpaceAndEscapeAndNothingElse) {
     const platform::Integer code = virtual_key(other, "");
     EXPECT_TRUE(code != 13 && code != 32 && code != 27) << other << " gives " << code;
   }
+}
+
+// The page keeps the browser's own actions from the keys that close an open box, which it
+// learns from the program: the main Return, the keypad's Enter, Space and Escape, each named once.
+TEST(WebKeys, ThePageLearnsTheKeysThatCloseABoxFromTheOneTable) {
+  std::istringstream names(platform::web::box_closing_keys());
+  std::multiset<std::string> closing;
+  for (std::string name; names >> name;) closing.insert(name);
+  EXPECT_EQ(closing, (std::multiset<std::string>{"Enter", "NumpadEnter", "Space", "Escape"}));
 }
 
 // The page and the desktop read one table: every key the page names reaches the game with

@@ -7,7 +7,8 @@ import sys
 import time
 import unittest
 
-from support.devtools import CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN3, SPACE, type_keys
+from support.devtools import (CLOCKWISE, DOWN, ESCAPE, F1, F5, KEYS, RETURN, SKIN1, SKIN3, SPACE,
+                              type_keys)
 from support.game import WINDOW_WIDTH, rendering, start_board
 from support.solver import shortest_solution
 from support.web import CANVAS_SHOWN, WebTestCase, box_rendering
@@ -17,6 +18,7 @@ END_TEXT = f"Thanks for playing Swivlet! v.0.7 {CREDITS} This game is under cons
 FAREWELL_TEXT = f"Thanks for playing Swivlet v.0.7! {CREDITS}"
 # Keys that would show on the board at once if the game took them.
 LIVE_KEYS = [F5, F5, SKIN3, F1, DOWN, CLOCKWISE]
+NUMPAD_ENTER = ("NumpadEnter", "Enter", 13, 3)
 
 
 class Boxes(WebTestCase):
@@ -130,6 +132,20 @@ class Boxes(WebTestCase):
                 page.wait_for("!document.getElementById('ended').hidden", 5,
                               f"{closer} did not close the box")
                 self.assertEqual(self.ended(page), 0)
+
+    def test_the_keys_that_close_a_box_do_nothing_else_in_the_page(self):
+        page = self.open_game()
+        type_keys(page, [ESCAPE])
+        self.wait_for_box(page, "farewell box")
+        # Pressed only (a box closes when its key comes up): the closing keys' own actions in
+        # the browser (a focused button's click, scrolling) are kept from happening; another
+        # key's are not.
+        for key in (RETURN, NUMPAD_ENTER, SPACE, KEYS[SKIN1]):
+            page.key(*key, kinds=("rawKeyDown",))
+        self.assertEqual(page.evaluate("swivletTest.keys.slice(1).map(k => [k[0], k[1]])"),
+                         [["Enter", True], ["NumpadEnter", True], ["Space", True],
+                          ["Digit1", False]])
+        self.assertEqual(self.box_text(page), FAREWELL_TEXT)
 
     def test_a_held_escape_opens_the_farewell_box_and_its_release_leaves_the_box_open(self):
         # Held down: the first press opens the box, the keyboard's auto-repeat sends more,

@@ -1,5 +1,5 @@
 // Faces drawn by FreeType.
-#include "platform/render/freetype_face.h"
+#include "platform/freetype/freetype_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,5 +1,5 @@
 // Finding a label font's file through fontconfig, and opening it with FreeType.
-#include "platform/render/font.h"
+#include "platform/fontconfig/faces.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "platform/core/platform_error.h"
-#include "platform/render/freetype_face.h"
 
 namespace platform {
 
@@ -69,7 +68,7 @@ FontFile look_up(FcConfig* config, const Font& font) {
   return {reinterpret_cast<const char*>(file), weight >= FC_WEIGHT_BOLD};
 }
 
-// How long find_font waits for a lookup started in the background. A configuration that
+// How long a lookup waits for a lookup started in the background. A configuration that
 // never ends loading (an include that reads an endless file) would otherwise hold the game
 // for ever; a sound one loads in well under a second.
 constexpr int lookup_limit_ms = 4000;
@@ -202,8 +201,10 @@ class Background {
   std::exception_ptr error_;
 };
 
+}  // namespace
+
 // Each name and weight is looked up once; every renderer after the first reuses the match.
-class Lookups {
+class FontconfigFaces::Lookups {
  public:
   FontFile find(const Font& font) {
     std::shared_ptr<Entry> entry;
@@ -260,27 +261,20 @@ class Lookups {
   std::map<std::pair<std::string, bool>, std::shared_ptr<Entry>> found_;
 };
 
-Lookups& lookups() {
-  static Lookups instance;
-  return instance;
+FontconfigFaces::FontconfigFaces() : lookups_(std::make_unique<Lookups>()) {}
+
+FontconfigFaces::~FontconfigFaces() = default;
+
+FontFile FontconfigFaces::file(const Font& font) {
+  return lookups_->find(font);
 }
 
-}  // namespace
-
-FontFile find_font(const Font& font) {
-  return lookups().find(font);
+void FontconfigFaces::start_finding(const std::vector<Font>& fonts) {
+  lookups_->start(fonts);
 }
 
-void start_finding_fonts(const std::vector<Font>& fonts) {
-  lookups().start(fonts);
-}
-
-void find_face(const Font& font) {
-  (void)find_font(font);
-}
-
-std::unique_ptr<Face> open_face(const Font& font, int pixels, int scale) {
-  return open_freetype_face(find_font(font), font.Bold, pixels, scale);
+std::unique_ptr<Face> FontconfigFaces::open(const Font& font, int pixels, int scale) {
+  return open_freetype_face(file(font), font.Bold, pixels, scale);
 }
 
 }  // namespace platform
