@@ -59,8 +59,8 @@ def signature(text):
     return tuple(params), tuple(results)
 
 
-def leb(data, at):
-    """An unsigned LEB128 number at `at`: (value, where the next field starts)."""
+def leb(data, at, signed=False):
+    """An LEB128 number at `at`, unsigned or signed: (value, where the next field starts)."""
     value = shift = 0
     while True:
         byte = data[at]
@@ -68,6 +68,8 @@ def leb(data, at):
         value |= (byte & 0x7F) << shift
         shift += 7
         if byte < 0x80:
+            if signed and byte & 0x40:
+                value -= 1 << shift
             return value, at
 
 
@@ -96,7 +98,7 @@ def data(wasm):
                 if flags in (0, 2):
                     if wasm[at] != 0x41:
                         raise ValueError("a data segment's address is not a constant")
-                    address, at = sleb(wasm, at + 1)
+                    address, at = leb(wasm, at + 1, signed=True)
                     if wasm[at] != 0x0B:
                         raise ValueError("a data segment's address is not a constant")
                     at += 1
@@ -113,20 +115,6 @@ def data(wasm):
                     words.add(struct.unpack_from("<I", contents, offset)[0])
         at = end
     return bytes(memory), words, segments
-
-
-def sleb(data, at):
-    """A signed LEB128 number at `at`: (value, where the next field starts)."""
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            if byte & 0x40:
-                value -= 1 << shift
-            return value, at
 
 
 TOKEN = re.compile(r"\(|\)|[^\s()]+")

@@ -22,6 +22,20 @@ KEYPAD_ROUND = [DOWN, RIGHT, CLOCKWISE, UP, COUNTERCLOCKWISE, LEFT]
 
 
 class NumLock(GameTestCase):
+    def play_rounds(self, game, num_locks):
+        """A keypad round and F5 twice with Num Lock on or off as given, in turn: the window
+        must show what acted. The keys that acted."""
+        acted = []
+        for num_lock in num_locks:
+            with self.subTest(num_lock=num_lock):
+                self.turn_num_lock(game, num_lock)
+                game.type(*KEYPAD_ROUND, F5, F5)
+                acted += (KEYPAD_ROUND if num_lock else []) + [F5, F5]
+                self.assert_window_becomes(
+                    game, rendering(acted),
+                    f"keypad keys with Num Lock {'on' if num_lock else 'off'}, then F5 twice")
+        return acted
+
     def test_keypad_keys_change_the_board_only_while_num_lock_is_on(self):
         server = self.start_server()
         game = self.start_game(server)
@@ -30,15 +44,7 @@ class NumLock(GameTestCase):
         self.assertNotEqual(rendering(KEYPAD_ROUND), rendering(),
                             "the keypad keys of a round change the board")
 
-        acted = []
-        for num_lock in (False, True, False):
-            with self.subTest(num_lock=num_lock):
-                self.turn_num_lock(game, num_lock)
-                game.type(*KEYPAD_ROUND, F5, F5)
-                acted += (KEYPAD_ROUND if num_lock else []) + [F5, F5]
-                self.assert_window_becomes(
-                    game, rendering(acted),
-                    f"keypad keys with Num Lock {'on' if num_lock else 'off'}, then F5 twice")
+        acted = self.play_rounds(game, (False, True, False))
 
         with self.subTest(num_lock=True, shift=True):
             self.turn_num_lock(game, True)
@@ -67,15 +73,7 @@ class NumLock(GameTestCase):
         self.assertTrue(server.num_lock(), "Num Lock typed while the game was stopped")
         game.process.send_signal(signal.SIGCONT)
 
-        acted = []
-        for num_lock in (True, False):
-            with self.subTest(num_lock=num_lock):
-                self.turn_num_lock(game, num_lock)
-                game.type(*KEYPAD_ROUND, F5, F5)
-                acted += (KEYPAD_ROUND if num_lock else []) + [F5, F5]
-                self.assert_window_becomes(
-                    game, rendering(acted),
-                    f"keypad keys with Num Lock {'on' if num_lock else 'off'}, then F5 twice")
+        self.play_rounds(game, (True, False))
 
 
 def process_state(pid):
