@@ -7,42 +7,43 @@
 namespace platform {
 
 void Label::changed(bool visible_change) const {
-  if (visible_change && form_ != nullptr && form_->inside_client(place_)) form_->invalidate();
+  if (visible_change && form_ != nullptr && form_->inside_client(design_.place))
+    form_->invalidate();
 }
 
 void Label::Caption(std::string text) {
-  if (text == caption_) return;
-  caption_ = std::move(text);
+  if (text == design_.Caption) return;
+  design_.Caption = std::move(text);
   changed(true);
 }
 
 void Label::ForeColor(Colour colour) {
-  if (colour == foreColor_) return;
-  foreColor_ = colour;
-  changed(!caption_.empty());
+  if (colour == design_.ForeColor) return;
+  design_.ForeColor = colour;
+  changed(!design_.Caption.empty());
 }
 
 void Label::BackColor(Colour colour) {
-  if (colour == backColor_) return;
-  backColor_ = colour;
-  changed(backStyle_ == BackStyle::opaque);
+  if (colour == design_.BackColor) return;
+  design_.BackColor = colour;
+  changed(design_.backStyle == BackStyle::opaque);
 }
 
 void Shape::Left(Single twips) {
-  if (twips == place_.Left) return;
-  place_.Left = twips;
+  if (twips == design_.place.Left) return;
+  design_.place.Left = twips;
   if (form_ != nullptr) form_->invalidate();
 }
 
 void Shape::Top(Single twips) {
-  if (twips == place_.Top) return;
-  place_.Top = twips;
+  if (twips == design_.place.Top) return;
+  design_.place.Top = twips;
   if (form_ != nullptr) form_->invalidate();
 }
 
 void Timer::Enabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
+  if (enabled == design_.Enabled) return;
+  design_.Enabled = enabled;
   if (form_ != nullptr && form_->host_ != nullptr) form_->host_->timer_switched(*this);
 }
 
@@ -53,34 +54,24 @@ void Form::design(const Design& design) {
 
 void Form::add(Label& label, Label::Design design) {
   label.form_ = this;
-  label.place_ = design.place;
-  label.caption_ = std::move(design.Caption);
-  label.font_ = std::move(design.font);
-  label.backStyle_ = design.backStyle;
-  label.foreColor_ = design.ForeColor;
-  label.backColor_ = design.BackColor;
+  label.design_ = std::move(design);
   controls_.emplace_back(&label);
 }
 
 void Form::add(Shape& shape, Shape::Design design) {
   shape.form_ = this;
-  shape.place_ = design.place;
+  shape.design_ = design;
   controls_.emplace_back(&shape);
 }
 
 void Form::add(Image& image, Image::Design design) {
-  image.place_ = design.place;
-  image.picture_ = design.Picture;
-  image.visible_ = design.Visible;
-  image.stretch_ = design.Stretch;
+  image.design_ = design;
   controls_.emplace_back(&image);
 }
 
 void Form::add(Timer& timer, Timer::Design design) {
   timer.form_ = this;
-  timer.interval_ = design.Interval;
-  timer.tolerance_ = design.Tolerance;
-  timer.enabled_ = design.Enabled;
+  timer.design_ = design;
   controls_.emplace_back(&timer);
   timers_.push_back(&timer);
 }

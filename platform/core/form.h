@@ -69,28 +69,23 @@ class Label {
     Colour BackColor = system_colour::button_face;
   };
 
-  [[nodiscard]] const std::string& Caption() const { return caption_; }
+  [[nodiscard]] const std::string& Caption() const { return design_.Caption; }
   void Caption(std::string text);
-  [[nodiscard]] Colour ForeColor() const { return foreColor_; }
+  [[nodiscard]] Colour ForeColor() const { return design_.ForeColor; }
   void ForeColor(Colour colour);
-  [[nodiscard]] Colour BackColor() const { return backColor_; }
+  [[nodiscard]] Colour BackColor() const { return design_.BackColor; }
   void BackColor(Colour colour);
 
-  [[nodiscard]] const Place& place() const { return place_; }
-  [[nodiscard]] const Font& font() const { return font_; }
-  [[nodiscard]] BackStyle backStyle() const { return backStyle_; }
+  [[nodiscard]] const Place& place() const { return design_.place; }
+  [[nodiscard]] const Font& font() const { return design_.font; }
+  [[nodiscard]] BackStyle backStyle() const { return design_.backStyle; }
 
  private:
   friend class Form;
   void changed(bool visible_change) const;
 
   Form* form_ = nullptr;
-  Place place_;
-  std::string caption_;
-  Font font_;
-  BackStyle backStyle_ = BackStyle::opaque;
-  Colour foreColor_ = system_colour::button_text;
-  Colour backColor_ = system_colour::button_face;
+  Design design_;  // the design's properties, as the program has set them since
 };
 
 // A rectangle drawn as a one-pixel solid outline in the window-text colour, inside
@@ -101,18 +96,18 @@ class Shape {
     Place place;
   };
 
-  [[nodiscard]] Single Left() const { return place_.Left; }
+  [[nodiscard]] Single Left() const { return design_.place.Left; }
   void Left(Single twips);
-  [[nodiscard]] Single Top() const { return place_.Top; }
+  [[nodiscard]] Single Top() const { return design_.place.Top; }
   void Top(Single twips);
 
-  [[nodiscard]] const Place& place() const { return place_; }
+  [[nodiscard]] const Place& place() const { return design_.place; }
   [[nodiscard]] Colour borderColor() const { return system_colour::window_text; }
 
  private:
   friend class Form;
   Form* form_ = nullptr;
-  Place place_;
+  Design design_;
 };
 
 // An image holder. Hidden holders only carry a picture for others to read.
@@ -125,18 +120,15 @@ class Image {
     bool Stretch = false;
   };
 
-  [[nodiscard]] platform::Picture Picture() const { return picture_; }
+  [[nodiscard]] platform::Picture Picture() const { return design_.Picture; }
 
-  [[nodiscard]] const Place& place() const { return place_; }
-  [[nodiscard]] bool Visible() const { return visible_; }
-  [[nodiscard]] bool Stretch() const { return stretch_; }
+  [[nodiscard]] const Place& place() const { return design_.place; }
+  [[nodiscard]] bool Visible() const { return design_.Visible; }
+  [[nodiscard]] bool Stretch() const { return design_.Stretch; }
 
  private:
   friend class Form;
-  Place place_;
-  platform::Picture picture_;
-  bool visible_ = true;
-  bool stretch_ = false;
+  Design design_;
 };
 
 // A timer ticks every Interval milliseconds while Enabled (never faster than the runtime's
@@ -152,21 +144,19 @@ class Timer {
     int Tolerance = 0;  // milliseconds
   };
 
-  [[nodiscard]] bool Enabled() const { return enabled_; }
+  [[nodiscard]] bool Enabled() const { return design_.Enabled; }
   void Enabled(bool enabled);
-  [[nodiscard]] int Interval() const { return interval_; }
-  [[nodiscard]] int Tolerance() const { return tolerance_; }
+  [[nodiscard]] int Interval() const { return design_.Interval; }
+  [[nodiscard]] int Tolerance() const { return design_.Tolerance; }
   // Set by the design; tests set it to compare a game with and without tolerances.
-  void Tolerance(int ms) { tolerance_ = ms; }
+  void Tolerance(int ms) { design_.Tolerance = ms; }
 
   std::function<void()> Tick;  // the tick handler
 
  private:
   friend class Form;
   Form* form_ = nullptr;
-  int interval_ = 0;
-  int tolerance_ = 0;
-  bool enabled_ = false;
+  Design design_{.Enabled = false};  // off until the design says otherwise
 };
 
 class Form {
