@@ -2,6 +2,7 @@
 // SDL_image, to keep four image libraries out of its memory); these tests hold them to
 // SDL_image's reading.
 #include <SDL_image.h>
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,63 @@ TEST(Decode, EveryBackgroundPictureReadsAsSdlImageReadsIt) {
   expect_same(assets::picture2(), "picture2.gif");
   expect_same(assets::picture3(), "picture3.gif");
   expect_same(assets::picture4(), "picture4.gif");
+}
+
+// A GIF of one image on a 5 × 3 screen, at `left`, `top`, 3 × 2 pixels of the indices
+// 0 1 2 / 3 2 1, colour 2 transparent: written with giflib's own encoder.
+std::vector<std::uint8_t> small_gif(int left, int top) {
+  std::vector<std::uint8_t> bytes;
+  const OutputFunc write = [](GifFileType* gif, const GifByteType* data, int size) {
+    auto* into = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    into->insert(into->end(), data, data + size);
+    return size;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, write, &error);
+  EXPECT_NE(gif, nullptr) << GifErrorString(error);
+  if (gif == nullptr) return bytes;
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  GraphicsControlBlock control{};
+  control.TransparentColor = 2;
+  GifByteType extension[4];
+  const std::size_t length = EGifGCBToExtension(&control, extension);
+  GifByteType rows[2][3] = {{0, 1, 2}, {3, 2, 1}};
+  const bool written = EGifPutScreenDesc(gif, 5, 3, 8, 0, map) == GIF_OK &&
+                       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
+                                        extension) == GIF_OK &&
+                       EGifPutImageDesc(gif, left, top, 3, 2, false, nullptr) == GIF_OK &&
+                       EGifPutLine(gif, rows[0], 3) == GIF_OK &&
+                       EGifPutLine(gif, rows[1], 3) == GIF_OK;
+  EXPECT_TRUE(written) << GifErrorString(gif->Error);
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK) << GifErrorString(error);
+  GifFreeMapObject(map);
+  return bytes;
+}
+
+TEST(Decode, AnImageSmallerThanItsScreenLeavesTheRestTransparentAndIsCutAtTheEdge) {
+  constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, dark = 0xFF0A141E;
+  struct Case {
+    int left, top;
+    std::vector<std::uint32_t> rows;  // 5 × 3, row by row
+  };
+  const Case cases[] = {
+      {1, 1, {0, 0, 0, 0, 0, /**/ 0, red, green, 0, 0, /**/ 0, dark, 0, green, 0}},
+      {0, 0, {red, green, 0, 0, 0, /**/ dark, 0, green, 0, 0, /**/ 0, 0, 0, 0, 0}},
+      // Past the right edge, and past the bottom: what lies outside the screen is not drawn.
+      {3, 0, {0, 0, 0, red, green, /**/ 0, 0, 0, dark, 0, /**/ 0, 0, 0, 0, 0}},
+      {1, 2, {0, 0, 0, 0, 0, /**/ 0, 0, 0, 0, 0, /**/ 0, red, green, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Bitmap picture = platform::decode_picture(small_gif(c.left, c.top));
+    ASSERT_EQ(picture.width(), 5);
+    ASSERT_EQ(picture.height(), 3);
+    std::vector<std::uint32_t> rows;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) rows.push_back(picture.at(x, y));
+    }
+    EXPECT_EQ(rows, c.rows) << "image at (" << c.left << ", " << c.top << ")";
+  }
 }
 
 TEST(Decode, TheIconReadsAsSdlImageReadsItMaskIncluded) {

@@ -206,6 +206,26 @@ TEST(Blending, EachChannelIsTheCoverageWeightedMeanRoundedToTheNearest) {
   }
 }
 
+// A picture is enlarged to the window's scale by nearest neighbour: each pixel a block.
+TEST(Enlarging, EachPixelBecomesAFactorByFactorBlockOfItself) {
+  platform::Bitmap small(3, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) small.at(x, y) = platform::rgb(10 * x, 100 * y, 7);
+  }
+  for (const int factor : {1, 2, 3, 5}) {
+    const platform::Bitmap big = platform::enlarged(small, factor);
+    ASSERT_EQ(big.width(), 3 * factor);
+    ASSERT_EQ(big.height(), 2 * factor);
+    for (int y = 0; y < big.height(); ++y) {
+      for (int x = 0; x < big.width(); ++x) {
+        ASSERT_EQ(big.at(x, y), small.at(x / factor, y / factor))
+            << factor << ": " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(platform::enlarged(platform::Bitmap(), 3).empty());
+}
+
 // The pictures in the README are PNG files the headless backend writes: chunks with their
 // checksums, and the window's pixels, row by row, once inflated.
 TEST(Png, ASavedWindowReadsBackAsItsPixels) {

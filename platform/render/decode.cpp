@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,17 +54,27 @@ Bitmap decode_gif(std::span<const std::uint8_t> file) {
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   DGifSavedExtensionToGCB(gif.get(), 0, &control);
 
+  // Each index's colour, looked up once: the transparent index, and any past the colour map,
+  // stay transparent.
+  std::array<Pixel, 256> palette{};
+  for (int index = 0; index < std::min(colours->ColorCount, 256); ++index) {
+    const GifColorType& c = colours->Colors[index];
+    palette[static_cast<std::size_t>(index)] = rgb(c.Red, c.Green, c.Blue);
+  }
+  if (control.TransparentColor >= 0 && control.TransparentColor < 256) {
+    palette[static_cast<std::size_t>(control.TransparentColor)] = 0;
+  }
+
   Bitmap picture(gif->SWidth, gif->SHeight, 0);  // outside the image: transparent
   const GifImageDesc& at = image.ImageDesc;
-  for (int y = 0; y < at.Height; ++y) {
-    if (at.Top + y < 0 || at.Top + y >= gif->SHeight) continue;
-    for (int x = 0; x < at.Width; ++x) {
-      if (at.Left + x < 0 || at.Left + x >= gif->SWidth) continue;
-      const int index = image.RasterBits[static_cast<std::size_t>(y) * at.Width + x];
-      if (index == control.TransparentColor || index >= colours->ColorCount) continue;
-      const GifColorType& c = colours->Colors[index];
-      picture.at(at.Left + x, at.Top + y) = rgb(c.Red, c.Green, c.Blue);
-    }
+  const int left = std::max(at.Left, 0);
+  const int right = std::min(at.Left + at.Width, gif->SWidth);
+  const int bottom = std::min(at.Top + at.Height, gif->SHeight);
+  for (int y = std::max(at.Top, 0); left < right && y < bottom; ++y) {
+    const GifByteType* from =
+        image.RasterBits + static_cast<std::size_t>(y - at.Top) * at.Width + (left - at.Left);
+    Pixel* to = &picture.at(left, y);
+    for (int x = left; x < right; ++x) *to++ = palette[*from++];
   }
   return picture;
 }

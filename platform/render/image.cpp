@@ -63,11 +63,17 @@ void blend_coverage(const BitmapView& target, const std::uint8_t* coverage, int 
   }
 }
 
-Bitmap enlarged(const Bitmap& source, int factor) {
-  if (factor <= 1) return source;
+Bitmap enlarged(Bitmap source, int factor) {
+  if (factor <= 1 || source.empty()) return source;
   Bitmap big(source.width() * factor, source.height() * factor);
-  for (int y = 0; y < big.height(); ++y) {
-    for (int x = 0; x < big.width(); ++x) big.at(x, y) = source.at(x / factor, y / factor);
+  const std::size_t wide = static_cast<std::size_t>(big.width());
+  for (int y = 0; y < source.height(); ++y) {
+    // Each row once, each pixel repeated; then the row repeated below it.
+    Pixel* row = &big.at(0, y * factor);
+    for (int x = 0; x < source.width(); ++x) {
+      std::fill_n(row + static_cast<std::ptrdiff_t>(x) * factor, factor, source.at(x, y));
+    }
+    for (int copy = 1; copy < factor; ++copy) std::copy_n(row, wide, &big.at(0, y * factor + copy));
   }
   return big;
 }

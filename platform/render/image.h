@@ -120,6 +120,6 @@ void copy_scaled(const BitmapView& target, const Bitmap& source, const Rect& to,
 void blend_coverage(const BitmapView& target, const std::uint8_t* coverage, int width, int height,
                     int x, int y, Pixel ink, const Rect& clip);
 // The image enlarged `factor` times by nearest neighbour.
-[[nodiscard]] Bitmap enlarged(const Bitmap& source, int factor);
+[[nodiscard]] Bitmap enlarged(Bitmap source, int factor);
 
 }  // namespace platform
