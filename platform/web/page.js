@@ -172,6 +172,16 @@ mergeInto(LibraryManager.library, {
       return file;
     },
 
+    // The program starts once the labels' glyphs the page fetched as it started have come
+    // (or failed): it would otherwise stop at once to wait for them.
+    startWithFirstGlyphs: function() {
+      if (!window.swivletFirstGlyphs) return;
+      var file = SwivletPage.glyphs(window.swivletFirstGlyphs.name);
+      if (file.done) return;
+      addRunDependency('swivlet-glyphs');
+      file.waiting.push(function() { removeRunDependency('swivlet-glyphs'); });
+    },
+
     // The browser's own actions for the game's keys: F1 opens help, F5 reloads.
     ownsKey: function(code) { return code === 'F1' || code === 'F5' || code === 'Escape'; },
 
@@ -337,11 +347,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // As the script starts: the words for a page that cannot run, the start held until the
-  // page is seen, the labels' glyphs the page has asked for taken on (so that they are in
-  // before the program asks), and the layout's functions the page's.
+  // page is seen and until the labels' glyphs the page has asked for are in (the program
+  // needs them first of all), and the layout's functions the page's.
   $SwivletPage__postset: "SwivletPage.checkStart(); SwivletPage.startWhenSeen(); " +
-                         "if (window.swivletFirstGlyphs) " +
-                         "SwivletPage.glyphs(window.swivletFirstGlyphs.name); " +
+                         "SwivletPage.startWithFirstGlyphs(); " +
                          'window.swivletSetKeys = SwivletPage.setKeys; ' +
                          'window.swivletKeys = SwivletPage.keyLayout;',
 

@@ -32,14 +32,19 @@ FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
 class Site:
     """The static site on an http server bound to 127.0.0.1, on a free port, in a thread."""
 
-    def __init__(self, folder=SITE, extra=None):
-        """`extra` maps more paths (as "/host.html") to the HTML text served there."""
+    def __init__(self, folder=SITE, extra=None, types=None):
+        """`extra` maps more paths (as "/host.html") to the HTML text served there; `types`
+        maps file endings (as ".wasm") to the Content-Type they are served with instead of
+        the usual one."""
         if not os.path.isfile(os.path.join(folder, "index.html")):
             raise AssertionError(f"no site in {folder}: run scripts/build-web")
         self.folder = os.path.abspath(folder)
         extra = extra or {}
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **(types or {})}
+
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=folder, **kwargs)
 

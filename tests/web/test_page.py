@@ -34,6 +34,8 @@ class PageAtScale1(WebTestCase):
         optional = {"/icon.png", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png",
                     "/apple-touch-icon.png", "/sw.js", f"/box-{self.scale}.bin"}
         self.assertTrue(needed <= asked <= needed | optional, asked)
+        # The WebAssembly compiled as it comes and the program made from it: fetched once.
+        self.assertEqual(page.requests.count(self.site.origin + "/swivlet.wasm"), 1)
 
     def test_the_canvas_is_the_window_at_the_device_scale_without_smoothing(self):
         page = self.open_game()
@@ -95,6 +97,21 @@ class CannotRun(WebTestCase):
         self.assertTrue(in_sight, f"not in sight: {why}")
         self.assertFalse(game_shown)
         return why, retry
+
+
+class AnyServer(WebTestCase):
+    """A server that does not know WebAssembly's type still serves the game."""
+    scale = 1
+
+    def test_a_server_that_sends_the_program_as_mere_bytes_still_gets_the_game(self):
+        # Browsers compile WebAssembly as it comes only when it is served as
+        # application/wasm; from any other server the page compiles it once it is all there.
+        site = Site(self.site.folder, types={".wasm": "application/octet-stream"})
+        self.addCleanup(site.stop)
+        page = self.browser.new_page()
+        self.addCleanup(page.close)
+        page.open(site.url)
+        self.assert_canvas_becomes(page, rendering(scale=1), "the start board")
 
 
 class PageAtScale2(PageAtScale1):
