@@ -22,12 +22,11 @@ import threading
 import time
 import unittest
 
+from support.game import box_rendering
 from support.realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, GAME, KEYSYMS,
                                 LEFT, QUIET, RIGHT, SANITIZED, SKINS, UP, WINDOW_WIDTH, Game,
                                 XServer, elapsed, free_display, game_windows, loop_wakeups,
                                 rendering, score_box_points, solve_keys, wait_for)
-from support.realwindow import RENDER_WINDOW
-from support.xsession import read_ppm
 
 # The test library the game can be started with (LD_PRELOAD): see hostile_preload.cpp.
 PRELOAD = os.environ.get("SWIVLET_HOSTILE_PRELOAD",
@@ -643,7 +642,7 @@ class BoxScale(BoxCase):
         (537 x 294), but the farewell box, as wide as its longest line, only twice: the box
         is drawn at scale 2, exactly as the headless game draws it there, and lies wholly on
         the screen, a window manager's frame and all."""
-        unit = headless_box([ESCAPE], scale=1, titled=True)
+        unit = box_rendering([ESCAPE], 1, titled=True)[0]
         self.assertGreater(3 * len(unit[0]), 1024, "the farewell box would fit at scale 3")
         for wm in (False, True):
             with self.subTest("openbox" if wm else "no window manager"):
@@ -655,7 +654,7 @@ class BoxScale(BoxCase):
                 game.wait_for_focus()
                 game.type(ESCAPE)
                 box = self.box(game)
-                expected = headless_box([ESCAPE], scale=2, titled=not wm)
+                expected = box_rendering([ESCAPE], 1, scale=2, titled=not wm)[0]
                 self.assertEqual(box[1:], (len(expected[0]), len(expected)), "the box's size")
                 wait_for(lambda: window_pixels(server, box[0])[0] == expected, 5,
                          "the box does not show the farewell box at scale 2")
@@ -668,17 +667,6 @@ class BoxScale(BoxCase):
                 self.close_box(game, box, wm)
                 self.assertEqual(game.wait(5), 0, game.error_text())
                 server.stop()
-
-
-def headless_box(keys, scale, titled):
-    """The first box the headless game shows after the keys, at the scale, as rows of
-    0xRRGGBB."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "box.ppm")
-        subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale), "--box", "1"] +
-                       (["--titled"] if titled else []) + [str(k) for k in keys],
-                       check=True, capture_output=True, timeout=60)
-        return read_ppm(path)
 
 
 def frame_extents(server, window):
@@ -1094,17 +1082,6 @@ def window_pixels(server, window):
     return rows, reach
 
 
-def box_rendering(keys):
-    """The first message box the headless game shows after the keys, as rows of 0xRRGGBB."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "box.ppm")
-        # Without a window manager the box draws its own title bar.
-        subprocess.run([RENDER_WINDOW, path, "--ppm", "--box", "1", "--titled"] +
-                       [str(k) for k in keys],
-                       check=True, capture_output=True, timeout=60)
-        return read_ppm(path)
-
-
 def worst_difference(rows, expected):
     """The largest difference of a channel between two pictures of one size."""
     return max(abs((a >> shift & 255) - (b >> shift & 255))
@@ -1118,7 +1095,8 @@ class Screens(HostileCase):
         channel as near as the visual's levels allow (8-bit true colour has but 8 levels of
         red and green and 4 of blue), before and after a key."""
         start, after_f5 = rendering([]), rendering([F5])
-        farewell = box_rendering([F5, ESCAPE])
+        # Without a window manager the box draws its own title bar.
+        farewell = box_rendering([F5, ESCAPE], 1, titled=True)[0]
         for depth in (8, 15, 16, 24, 30):
             with self.subTest(f"{depth}-bit screen"):
                 server = self.server(depth=depth)

@@ -43,15 +43,20 @@ ARROW_KEYSYMS = {
 QUIET = {"SDL_AUDIODRIVER": "dummy"}
 
 
+def key_arguments(keys):
+    """The render tool's arguments for `keys`: key codes, or (code, milliseconds to advance
+    after it) pairs."""
+    return [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
+
+
 @functools.lru_cache(maxsize=None)
 def headless(keys=(), scale=1):
     """The game run headless: (window pixels, stdout of the render tool) after `keys`, a tuple
     of key codes or (code, milliseconds to advance after it) pairs."""
-    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "window.ppm")
-        result = subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale)] + arguments,
-                                capture_output=True, text=True, timeout=30)
+        result = subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale)] +
+                                key_arguments(keys), capture_output=True, text=True, timeout=60)
         if result.returncode != 0:
             raise RuntimeError(f"{RENDER_WINDOW} failed: {result.stderr}")
         return read_ppm(path), result.stdout
@@ -63,13 +68,13 @@ def rendering(keys=(), scale=1):
 
 def box_rendering(keys, number, scale=1, titled=False):
     """The number-th box (from 1) the headless game shows after `keys`, as (rows of pixels,
-    (x, y, w, h) of its OK button)."""
-    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
+    (x, y, w, h) of its OK button); `titled`: with the title line and frame the box draws
+    itself where no window manager does (and in the page)."""
     options = ["--box", str(number), "--scale", str(scale)] + (["--titled"] if titled else [])
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "box.ppm")
-        result = subprocess.run([RENDER_WINDOW, path, "--ppm"] + options + arguments,
-                                capture_output=True, text=True, timeout=30)
+        result = subprocess.run([RENDER_WINDOW, path, "--ppm"] + options + key_arguments(keys),
+                                capture_output=True, text=True, timeout=60)
         if result.returncode != 0:
             raise RuntimeError(f"{RENDER_WINDOW} failed: {result.stderr}")
         ok = re.search(r"^ok: (\d+) (\d+) (\d+) (\d+)$", result.stdout, re.MULTILINE)

@@ -3,16 +3,13 @@ a fresh tab per test, and checks of the canvas against the game's headless rende
 
 import functools
 import json
-import os
 import re
-import subprocess
-import tempfile
 import time
 import unittest
 
+from support import game
 from support.devtools import Browser, Site
-from support.game import RENDER_WINDOW, describe_difference
-from support.xsession import read_ppm
+from support.game import describe_difference
 
 # Runs in the page before its own scripts: notes every tone started (the Web Audio call the
 # beep makes), for every key-down whether the page kept the browser's own action from
@@ -54,13 +51,8 @@ CANVAS_SHOWN = "document.getElementById('screen')?.hidden === false"
 @functools.lru_cache(maxsize=None)
 def box_rendering(keys, box, scale=1):
     """The `box`-th message box (1 is the first) the headless game shows after `keys`, drawn
-    with its own title line and frame, as rows of 0xRRGGBB."""
-    arguments = [f"{key[0]}@{key[1]}" if isinstance(key, tuple) else str(key) for key in keys]
-    with tempfile.TemporaryDirectory() as directory:
-        path = os.path.join(directory, "box.ppm")
-        subprocess.run([RENDER_WINDOW, path, "--ppm", "--scale", str(scale), "--box", str(box),
-                        "--titled"] + arguments, check=True, capture_output=True, timeout=30)
-        return read_ppm(path)
+    with its own title line and frame as the page shows it, as rows of 0xRRGGBB."""
+    return game.box_rendering(keys, box, scale, titled=True)[0]
 
 
 def set_viewport(page, width, height, ratio):
