@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "platform/core/form.h"
@@ -48,6 +49,10 @@ void push_quit() {
   SDL_PushEvent(&quit);
 }
 
+// The tests' threads start once the form loads: the game looks its fonts up in a child
+// process that it forks before any thread runs, and a thread running at that fork (one
+// being started, say) can leave the child waiting for ever on a lock it held.
+
 TEST(Loop, AQuitPushedByATickEndsTheLoopAtOnce) {
   platform::Form form;
   platform::Timer timer;
@@ -61,7 +66,8 @@ TEST(Loop, AQuitPushedByATickEndsTheLoopAtOnce) {
       push_quit();
     }
   };
-  const Watchdog watchdog;
+  std::optional<Watchdog> watchdog;
+  form.Load = [&] { watchdog.emplace(); };
   EXPECT_EQ(platform::run_in_window(form), 0);
   // The loop handles the event before the timer's next tick, or at the latest with it.
   EXPECT_LT(ms_since(pushed), 15.0);
@@ -72,15 +78,20 @@ TEST(Loop, AQuitPushedFromAnotherThreadWakesALoopWithoutTimers) {
   platform::Form form;
   form.design({.ClientWidth = 1500, .ClientHeight = 1500});
   Clock::time_point pushed;
-  std::thread pusher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pushed = Clock::now();
-    push_quit();
-  });
-  const Watchdog watchdog;
+  std::optional<Watchdog> watchdog;
+  std::jthread pusher;  // joined however the test ends
+  form.Load = [&] {
+    watchdog.emplace();
+    pusher = std::jthread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      pushed = Clock::now();
+      push_quit();
+    });
+  };
   EXPECT_EQ(platform::run_in_window(form), 0);
-  const double waited = ms_since(pushed);
-  pusher.join();
+  const Clock::time_point returned = Clock::now();
+  if (pusher.joinable()) pusher.join();
+  const double waited = std::chrono::duration<double, std::milli>(returned - pushed).count();
   EXPECT_LT(waited, 50.0);
 }
 
