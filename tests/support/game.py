@@ -194,14 +194,7 @@ class GameTestCase(unittest.TestCase):
 
     def assert_window_stays(self, game, expected, what, seconds=0.5):
         """Checks for `seconds` that the window's pixels keep equal to `expected`."""
-        deadline = time.monotonic() + seconds
-        while True:
-            actual = game.pixels()
-            if actual != expected:
-                self.fail(f"{what}: {describe_difference(actual, expected)}")
-            if time.monotonic() >= deadline:
-                return
-            time.sleep(0.05)
+        assert_pixels_stay(self, game.pixels, expected, what, seconds)
 
     def assert_boxes_stay(self, game, expected, what, seconds=0.3):
         """Checks for `seconds` that the game's open boxes stay those of `expected`."""
@@ -211,6 +204,19 @@ class GameTestCase(unittest.TestCase):
             if time.monotonic() >= deadline:
                 return
             time.sleep(0.05)
+
+
+def assert_pixels_stay(case, read, expected, what, seconds):
+    """Fails `case` as soon as the pixels `read()` gives differ from `expected`, looking
+    every 50 ms for `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        actual = read()
+        if actual != expected:
+            case.fail(f"{what}: {describe_difference(actual, expected)}")
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.05)
 
 
 def describe_difference(actual, expected):

@@ -134,11 +134,5 @@ class WebTestCase(unittest.TestCase):
             time.sleep(0.05)
 
     def assert_canvas_stays(self, page, expected, what, seconds=0.5):
-        deadline = time.monotonic() + seconds
-        while True:
-            actual = page.canvas()
-            if actual != expected:
-                self.fail(f"{what}: {describe_difference(actual, expected)}")
-            if time.monotonic() >= deadline:
-                return
-            time.sleep(0.05)
+        """Checks for `seconds` that the canvas keeps equal to `expected`."""
+        game.assert_pixels_stay(self, page.canvas, expected, what, seconds)
