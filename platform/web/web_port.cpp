@@ -1,5 +1,5 @@
 // The browser's port: the canvas, the keyboard, the message box, the beep and the clock.
-#include "platform/web/web_backend.h"
+#include "platform/web/web_port.h"
 
 #include <emscripten.h>
 
@@ -134,9 +134,9 @@ class PageBox final : public BoxView {
 // The page's port: the canvas, the keys the page has queued, the box layer and Web Audio.
 // The page's loop cannot block: its timers and its key events call step(), one turn of the
 // driver, which says when to call it next.
-class PagePort final : public Port {
+class WebPort final : public Port {
  public:
-  explicit PagePort(std::unique_ptr<Form> form) : form_(std::move(form)) {
+  explicit WebPort(std::unique_ptr<Form> form) : form_(std::move(form)) {
     const Renderer unit(faces_, 1);
     unit_width_ = unit.window_width(*form_);
     unit_height_ = unit.window_height(*form_);
@@ -264,12 +264,12 @@ class PagePort final : public Port {
 };
 
 // The page's game, between the calls of its timers.
-std::unique_ptr<PagePort> page;  // the page calls in through swivlet_step
+std::unique_ptr<WebPort> page;  // the page calls in through swivlet_step
 
 }  // namespace
 
 void run_in_page(std::unique_ptr<Form> form) {
-  page = std::make_unique<PagePort>(std::move(form));
+  page = std::make_unique<WebPort>(std::move(form));
   page->start();
 }
 

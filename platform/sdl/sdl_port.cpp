@@ -1,5 +1,5 @@
 // The real backend: window, event loop, keys, message boxes and the beep on SDL.
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
