@@ -16,6 +16,7 @@ import unittest
 
 from support.realwindow import (ESCAPE, GAME, QUIET, SANITIZED, WINDOW_WIDTH, elapsed, game_windows,
                                 loop_wakeups, score_box_points, solve_keys, wait_for)
+from support.xsession import settled_pixels
 from hostile_case import WINDOW_HEIGHT, preloaded, session_environment, run_to_end, HostileCase
 
 
@@ -279,13 +280,8 @@ class Stalls(HostileCase):
         seen = time.monotonic()
         place = wait_for(lambda: [b for b in server.boxes(game.window) if b[0] == box[0]], 5,
                          "the score box went")[0]
-        crops = []
-
-        def drawn():
-            crops.append(server.crop(*place[4:6], *place[2:4]))
-            return len(crops) > 1 and crops[-1] == crops[-2] and \
-                len({pixel for row in crops[-1] for pixel in row}) > 2
-        wait_for(drawn, 5, "the score box was not drawn")
+        crop = settled_pixels(lambda: server.crop(*place[4:6], *place[2:4]), 5,
+                              "the score box was not drawn")
         self.close_box(game, box, wm=False)
         end_box = game.wait_for_box(other_than=box)
         self.close_box(game, end_box, wm=False)
@@ -297,11 +293,11 @@ class Stalls(HostileCase):
                   if started - 0.01 <= beat - k <= shown]
         earliest, latest = (min(starts) - 0.01, max(starts)) if starts else (started, shown)
         fewest, most = int((typing - latest) * 100), math.ceil((seen - earliest) * 100)
-        points = score_box_points(crops[-1], fewest, most, keys)
+        points = score_box_points(crop, fewest, most, keys)
         lost = None
         if points is None:  # what it shows instead: as if the stop, or most of it, never was
             slots = int((resumed - stopped) * 100)
-            lost = score_box_points(crops[-1], fewest - slots - 110, most - slots + 10, keys)
+            lost = score_box_points(crop, fewest - slots - 110, most - slots + 10, keys)
         return {"points": points, "lost": lost, "fewest": fewest, "most": most,
                 "stopped": resumed - stopped, "phase": (stopped - beat) % 1, "status": status,
                 "errors": game.error_text()}
