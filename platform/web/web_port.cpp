@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/platform_error.h"
 #include "platform/core/runtime.h"
 #include "platform/core/say.h"
 #include "platform/core/tone.h"
@@ -30,6 +31,7 @@
 // it; the others return at once.
 extern "C" {
 int swivlet_page_fit_scale(int unit_width, int unit_height);
+int swivlet_page_view();
 void swivlet_page_open(int width, int height);
 void swivlet_present(const std::uint8_t* rgba, int width, int height);
 int swivlet_keys_waiting();
@@ -69,6 +71,9 @@ const std::uint8_t* canvas_bytes(const BitmapView& view) {
   }
   return bytes.data();
 }
+
+// The largest scale the page has glyphs for (the build's).
+constexpr int max_scale = SWIVLET_WEB_MAX_SCALE;
 
 // What swivlet_box_next reports.
 enum BoxInput {
@@ -143,9 +148,22 @@ class WebPort final : public Port {
     renderer_.emplace(faces_, page_scale());
   }
 
-  // Loads the form; the page then runs the loop (swivlet_page_run).
+  // Loads the form; the page then runs the loop (swivlet_page_run). Where the glyphs of the
+  // page's scale cannot be had (offline, with only other scales' files kept), the window
+  // starts at the nearest scale below, or else above, whose glyphs can; only a page that has
+  // none at any scale ends, with the words of its own scale, before the window appears.
   void start() {
-    renderer_->prepare(*form_);  // no font: end before the window appears
+    const int wanted = renderer_->scale();
+    if (!has_glyphs(wanted, false)) {
+      refused_view_ = swivlet_page_view();
+      for (int step = 1; step < max_scale; ++step) {
+        const int other = step < wanted ? wanted - step : step + 1;  // below first, then above
+        if (other > max_scale || !has_glyphs(other, false)) continue;
+        renderer_.emplace(faces_, other);
+        break;
+      }
+    }
+    renderer_->prepare(*form_);
     driver_.load(*form_);
     if (ended()) return;
     say_board();
@@ -215,6 +233,7 @@ class WebPort final : public Port {
   }
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    forget_failed_glyphs();  // a file the page could not have before may come now
     take_box_glyphs(text, renderer_->scale());  // the glyphs first: the box measures its text
     return std::make_unique<PageBox>(faces_, text, renderer_->scale());
   }
@@ -237,14 +256,33 @@ class WebPort final : public Port {
   [[nodiscard]] int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
 
   // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
-  // the game goes on as it was.
+  // the game goes on as it was. Where the new scale's glyphs (the labels' and the box's)
+  // cannot be had, the window keeps its scale, centred in the larger room, and the page
+  // tries again at the next change.
   void fit_to_page() {
     const int scale = page_scale();
-    if (frame_.empty() || scale == renderer_->scale()) return;
+    const int view = swivlet_page_view();  // seen at every step, at the scale it has too
+    if (frame_.empty() || scale == renderer_->scale() || view == refused_view_) return;
+    forget_failed_glyphs();
+    if (!has_glyphs(scale, true)) {
+      refused_view_ = view;
+      return;
+    }
     renderer_.emplace(faces_, scale);
     renderer_->prepare(*form_);
     frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
     form_->invalidate();
+  }
+
+  // Whether the page has the glyphs the window's labels need at `scale` (and `with_box`: the
+  // box's file of that scale too), fetching them when it has not: the program waits meanwhile.
+  [[nodiscard]] bool has_glyphs(int scale, bool with_box) {
+    try {
+      Renderer(faces_, scale).prepare(*form_);
+    } catch (const PlatformError&) {
+      return false;
+    }
+    return !with_box || has_box_glyphs(scale);
   }
 
   void say_board() {
@@ -258,6 +296,8 @@ class WebPort final : public Port {
   int unit_width_ = 0;  // the window's size at scale 1
   int unit_height_ = 0;
   std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes
+  // The view (swivlet_page_view) whose scale's glyphs could not be had (0: none).
+  int refused_view_ = 0;
   Driver driver_{*this};
   Bitmap frame_;      // the window's pixels, drawn whole for every frame
   std::string said_;  // the board as the screen-reader line last said it
