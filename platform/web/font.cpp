@@ -102,6 +102,10 @@ bool take(const std::string& name) {
   if (listed(loaded.failed, name)) return false;
   std::uint8_t* data = nullptr;
   int size = swivlet_glyphs(name.c_str(), &data);
+  if (size < 0) {  // the page's own fetch ahead of the program (the first labels, a box's) failed
+    swivlet_glyphs_forget(name.c_str());
+    size = swivlet_glyphs(name.c_str(), &data);
+  }
   if (size == 0) {
     swivlet_glyphs_wait(name.c_str());
     size = swivlet_glyphs(name.c_str(), &data);

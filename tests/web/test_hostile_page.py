@@ -184,6 +184,15 @@ class ScaleChange(HostilePage):
         self.assert_farewell_box(page, keys, new, "at the new scale")
         page.send("Page.close")
 
+    def test_a_box_whose_glyphs_failed_ahead_of_it_fetches_them_again(self):
+        # The box's glyphs come after the first frame; the fetch fails, the file is back by
+        # the time the first box opens.
+        back = self.not_found(None, "box-1.bin")
+        page = self.open(SMALL, no_worker=True)
+        page.wait_for(self.fetched("box-1.bin"), 5, "the box's glyphs were not asked for")
+        back()
+        self.assert_farewell_box(page, [], 1, "after the box's glyphs failed once")
+
     def test_the_page_starts_at_the_nearest_scale_it_has_and_ends_only_with_none(self):
         os.remove(self.path("labels-4.bin"))
         page = self.open(DESKTOP, no_worker=True)
