@@ -224,7 +224,7 @@ class Offline(HostilePage):
         return page
 
     def test_after_one_visit_it_plays_offline_at_every_scale_of_the_device(self):
-        # (the first view, the views it turns and zooms to, the scales the device may show)
+        # (the first view, and the views it is then resized, turned and zoomed to)
         for first, changes in [(SMALL, [DESKTOP]), (DESKTOP, [SMALL]),
                                (PHONE, [TURNED, ZOOMED, PHONE])]:
             with self.subTest(view=first):
