@@ -66,7 +66,7 @@ WAYS = {
 def jobs():
     """The compilers of one way: the ways run side by side, and share the processors (and the
     memory, a few hundred MB a compiler)."""
-    return max(1, (os.cpu_count() or 2) // len(WAYS))
+    return max(1, len(os.sched_getaffinity(0)) // len(WAYS))  # the processors it may use
 
 
 def first_errors(log, count=40):
