@@ -473,10 +473,13 @@ bool passes(const Options& options, long events, std::atomic<long>* progress, bo
     std::perror("storm: fork");
     std::exit(2);
   }
+  // A child that cannot be made quiet has not played: the search for the shortest failing
+  // prefix must not take it for a failure.
+  constexpr int not_quiet = 3;
   if (child == 0) {
-    if (quiet) {
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
+    if (quiet && (std::freopen("/dev/null", "w", stdout) == nullptr ||
+                  std::freopen("/dev/null", "w", stderr) == nullptr)) {
+      std::_Exit(not_quiet);
     }
     const int status = play(options, events, progress);
     std::fflush(nullptr);
@@ -484,6 +487,10 @@ bool passes(const Options& options, long events, std::atomic<long>* progress, bo
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == not_quiet) {
+    std::fprintf(stderr, "storm: a child could not write to /dev/null\n");
+    std::exit(2);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
