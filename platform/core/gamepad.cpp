@@ -57,6 +57,7 @@ Integer PadMapper::picture_key(int step) {
   return code;
 }
 
+// Departure 3 (docs/departures.md): the pad sends the codes of the game's keys.
 std::vector<Integer> PadMapper::button(PadButton button, bool down, Milliseconds at) {
   const std::size_t i = index(button);
   if (down_.at(i) == down) return {};  // no change: a repeated report
