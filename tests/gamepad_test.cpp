@@ -124,6 +124,8 @@ TEST(Gamepad, WhatWasHeldAcrossABoxActsNoMoreUntilLetGo) {
   EXPECT_EQ(pad.stick(0.0F, 0.9F, 5000), Codes{}) << "pushed from before: not until centred";
   EXPECT_EQ(pad.button(PadButton::bottom, false, 5000), Codes{});
   EXPECT_EQ(pad.button(PadButton::bottom, true, 5001), Codes{101}) << "a new press acts";
+  // A release that went to the box: the next press after it acts all the same.
+  EXPECT_EQ(pad.button(PadButton::up, true, 5001), Codes{104});
   (void)pad.stick(0.0F, 0.0F, 5002);
   EXPECT_EQ(pad.stick(0.0F, 0.9F, 5003), Codes{98});
   // An unplugged pad holds nothing: a new pad's first press acts at once.

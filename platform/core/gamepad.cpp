@@ -60,9 +60,15 @@ Integer PadMapper::picture_key(int step) {
 // Departure 3 (docs/departures.md): the pad sends the codes of the game's keys.
 std::vector<Integer> PadMapper::button(PadButton button, bool down, Milliseconds at) {
   const std::size_t i = index(button);
-  if (down_.at(i) == down) return {};  // no change: a repeated report
+  // Held from before a box: its release went to the box or comes now, and ends it; a press
+  // after the box is a press of its own.
+  const bool stale = std::exchange(stale_.at(i), false);
+  if (stale && !down) {
+    down_.at(i) = false;
+    return {};
+  }
+  if (!stale && down_.at(i) == down) return {};  // no change: a repeated report
   down_.at(i) = down;
-  if (std::exchange(stale_.at(i), false)) return {};  // held from before: its release ends it
   const Integer cross = cross_code(button);
   if (!down) {
     if (cross != 0) let_go(Source::cross, cross);
