@@ -2,13 +2,14 @@
 // from stdin: for the real-window tests of the pad on machines that cannot make a pad device.
 //
 // Commands, one a line; each is answered with one line on stdout once SDL has read the pad:
-//   attach                  plugs a pad in (answers "attached")
+//   attach                  plugs a pad in (answers "attached" and its GUID)
 //   detach                  unplugs it
 //   down NAME | up NAME     a button (SDL's names: a b x y back leftshoulder dpup …)
 //   axis NAME VALUE         an axis (leftx, lefty) at VALUE, -32768 … 32767
 // The game runs as `swivlet` does, with its pads started whether or not the machine has any.
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -68,8 +69,10 @@ void drive() {
       // is plugged in.
       SDL_JoystickUpdate();
       const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+      std::array<char, 33> guid{};
+      SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(pad), guid.data(), guid.size());
       answer(until([id] { return SDL_GameControllerFromInstanceID(id) != nullptr; })
-                 ? "attached"
+                 ? std::string("attached ") + guid.data()
                  : "error: the game did not open the pad");
       continue;
     }

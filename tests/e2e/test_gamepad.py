@@ -11,6 +11,7 @@ import os
 import queue
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -39,9 +40,10 @@ def scheduled_runs(pid):
 class PadGame(Game):
     """The game in its window, with a pad the test plugs in and presses."""
 
-    def __init__(self, server):  # pylint: disable=super-init-not-called
+    def __init__(self, server, extra_env=None):  # pylint: disable=super-init-not-called
         self.server = server
-        self.process = server.start(PAD_WINDOW, dict(QUIET), (), stdin=subprocess.PIPE)
+        self.process = server.start(PAD_WINDOW, dict(QUIET, **(extra_env or {})), (),
+                                    stdin=subprocess.PIPE)
         window = server.wait_for_window("Swivlet", width=WINDOW_WIDTH, pid=self.process.pid)
         self.window, _, self.width, self.height, self.x, self.y = window
         self.answers = queue.Queue()
@@ -52,7 +54,8 @@ class PadGame(Game):
             self.answers.put(line.strip())
 
     def send(self, *commands):
-        """Sends each command and waits for its answer."""
+        """Sends each command and waits for its answer; returns the last."""
+        answer = None
         for command in commands:
             self.process.stdin.write(command + "\n")
             self.process.stdin.flush()
@@ -60,8 +63,9 @@ class PadGame(Game):
                 answer = self.answers.get(timeout=10)
             except queue.Empty:
                 raise AssertionError(f"no answer to {command!r}; {self.state()}") from None
-            if answer not in ("ok", "attached"):
+            if answer != "ok" and not answer.startswith("attached "):
                 raise AssertionError(f"{command!r}: {answer}")
+        return answer
 
     def press(self, *codes):
         """Presses and lets go the button of each code, one after the other."""
@@ -78,8 +82,8 @@ class PadGame(Game):
 
 
 class Gamepad(GameTestCase):
-    def start_pad_game(self, server):
-        game = PadGame(server)
+    def start_pad_game(self, server, extra_env=None):
+        game = PadGame(server, extra_env)
         self.addCleanup(game.stop)
         return game
 
@@ -142,6 +146,31 @@ class Gamepad(GameTestCase):
         self.assertTrue(farewell)
         game.tap("a")
         self.assertEqual(end_status(game.process, 10), 0, "the bottom button closes the box")
+
+    def test_a_mapping_from_the_environment_or_its_file_comes_before_sdls_own(self):
+        server = self.start_server()
+        first = self.start_pad_game(server)
+        guid = first.send("attach").split()[1]
+        first.stop()
+        # The pad with its bottom and right face buttons the other way round. A mapping names
+        # the pad by its GUID without the name's checksum (its third and fourth bytes), and a
+        # file's lines say which system they are for.
+        guid = guid[:4] + "0000" + guid[8:]
+        mapping = f"{guid},Swivlet test pad swapped,a:b1,b:b0,leftx:a0,lefty:a1,platform:Linux,"
+        folder = tempfile.TemporaryDirectory(prefix="swivlet-e2e-")
+        self.addCleanup(folder.cleanup)
+        mappings = os.path.join(folder.name, "mappings.txt")
+        with open(mappings, "w") as file:
+            file.write(mapping + "\n")
+        for env in ({"SDL_GAMECONTROLLERCONFIG": mapping},
+                    {"SDL_GAMECONTROLLERCONFIG_FILE": mappings}):
+            with self.subTest(env=list(env)):
+                game = self.start_pad_game(server, env)
+                game.send("attach")
+                game.tap("a")  # the pad's first button, which the mapping calls B
+                self.assert_window_becomes(game, rendering([COUNTERCLOCKWISE]),
+                                           "the pad's first button, mapped as B")
+                game.stop()
 
     def test_an_idle_game_with_a_pad_plugged_in_wakes_at_most_twice_a_second(self):
         server = self.start_server()
