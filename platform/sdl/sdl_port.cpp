@@ -31,6 +31,7 @@
 #include "platform/sdl/beep.h"
 #include "platform/sdl/box_window.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/process.h"
@@ -198,6 +199,7 @@ class SdlPort final : public Port {
         observer_(observer),
         startup_(startup),
         keys_(options.keys),
+        pads_(options.gamepads),
         renderer_(faces,
                   fitting_scale(faces, form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
   // Errors about the window after it has gone (SDL's last requests come to light when it
@@ -227,20 +229,27 @@ class SdlPort final : public Port {
   // until the next event or the time to run the timers.
   void wait(int timeout) override {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) != 0) waiting_ = event;
+    if (SDL_WaitEventTimeout(&event, pads_.timeout(timeout, now())) != 0) waiting_ = event;
     if (observer_ != nullptr) observer_->woke();
   }
 
   std::optional<Input> take() override {
     SDL_Event event;
     while (true) {
+      // A pad's keys (platform/sdl/gamepad.h) come as the keyboard's.
+      if (const auto pad = pads_.take(now())) {
+        return Input{.kind = Input::Kind::key_down, .arrival = pad->arrival, .key = pad->code};
+      }
       if (waiting_) {
         event = *std::exchange(waiting_, std::nullopt);
       } else if (SDL_PollEvent(&event) == 0) {
         return std::nullopt;
       }
-      if (event.type != SDL_SYSWMEVENT) break;
-      saw_x_event(event);
+      if (event.type == SDL_SYSWMEVENT) {
+        saw_x_event(event);
+      } else if (!pads_.handle(event, arrival(event))) {
+        break;
+      }
     }
     if (observer_ != nullptr) observer_->event_arrived(event);
     Input input{.arrival = arrival(event)};
@@ -256,6 +265,7 @@ class SdlPort final : public Port {
           input.key =
               virtual_key(event.key.keysym.scancode, num_lock_.modifiers(event.key.keysym.mod));
         input.shift = shift_state(event.key.keysym.mod);
+        pads_.sent(input.key);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -306,6 +316,7 @@ class SdlPort final : public Port {
     if (std::exchange(shown_, false)) {
       if (observer_ != nullptr) observer_->shown(window_.get());
       startup_.done();
+      pads_.start();  // after the first frame, which they do not hold up
     }
   }
 
@@ -324,6 +335,7 @@ class SdlPort final : public Port {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     num_lock_.forget();
+    pads_.forget_held();
     take_focus(window_.get());
   }
 
@@ -409,6 +421,7 @@ class SdlPort final : public Port {
   StartupLimit& startup_;
   Video video_;
   KeyLayout keys_;
+  Gamepads pads_;  // after the video, which must outlast it
   Renderer renderer_;
   Driver driver_{*this};
   WindowPtr window_;

@@ -29,6 +29,9 @@ class WindowObserver {
 struct WindowOptions {
   int zoom = 1;  // times the desktop's own scale, capped to what the screen holds
   KeyLayout keys = KeyLayout::keypad;
+  // Start SDL's gamepads even where no pad device is in sight (a pad that SDL makes itself,
+  // a test's); by default only when the machine has pads to offer (platform/sdl/gamepad.h).
+  bool gamepads = false;
 };
 
 // Whether an error the X server reports (its error and request codes, the resource it names)

@@ -24,6 +24,7 @@
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/font.h"
+#include "platform/web/gamepad.h"
 #include "platform/web/keys.h"
 #include "platform/web/page_glyphs.h"
 
@@ -82,6 +83,7 @@ enum BoxInput {
   pointer_moved = 3,
   pointer_released = 4,
   box_key_up = 5,
+  box_pad_button = 6,
 };
 
 // The box in the page: a layer over the canvas with the box's pixels, whose keys and
@@ -113,6 +115,12 @@ class PageBox final : public BoxView {
             .kind = Kind::key_down, .key = virtual_key(code.data(), ""), .repeat = place[0] != 0};
       case box_key_up:
         return Input{.kind = Kind::key_up, .key = virtual_key(code.data(), "")};
+      case box_pad_button: {
+        // A pad's button (place[0] its index, place[1] 1 down, 0 up): the bottom one is OK.
+        const auto button = standard_button(place[0]);
+        return Input{.kind = place[1] != 0 ? Kind::key_down : Kind::key_up,
+                     .key = button ? PadMapper::box_key(*button) : Integer{0}};
+      }
       case pointer_pressed:
         return Input{.kind = Kind::pointer_pressed, .x = place[0], .y = place[1]};
       case pointer_moved:
@@ -178,7 +186,7 @@ class WebPort final : public Port {
     fit_to_page();  // before the keys: a box they open comes at the new scale
     driver_.step();
     if (ended()) return -2;
-    return swivlet_keys_waiting() > 0 ? 0 : driver_.timeout();
+    return swivlet_keys_waiting() > 0 ? 0 : pads_.timeout(driver_.timeout(), now());
   }
 
   // Once the program has ended, the page says so and offers a new game.
@@ -203,10 +211,18 @@ class WebPort final : public Port {
     double arrived = 0;
     const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
                                            static_cast<int>(key.size()), &arrived);
-    if (modifiers < 0) return std::nullopt;
+    if (modifiers < 0) {
+      // A pad's keys (gamepad.h) come as the keyboard's.
+      const auto pad = pads_.take(now());
+      if (!pad) return std::nullopt;
+      return Input{.kind = Input::Kind::key_down,
+                   .arrival = std::min(pad->arrival, now()),
+                   .key = pad->code};
+    }
     // The layout the player has chosen, as it is at this key.
     Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
     if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
+    pads_.sent(virtual_code);
     return Input{
         .kind = Input::Kind::key_down,
         // The key's own time, so that the ticks due before it come first.
@@ -242,6 +258,7 @@ class WebPort final : public Port {
   // changed meanwhile.
   void drop_keys() override {
     swivlet_drop_keys();
+    pads_.forget_held();
     fit_to_page();
   }
 
@@ -299,7 +316,8 @@ class WebPort final : public Port {
   // The view (swivlet_page_view) whose scale's glyphs could not be had (0: none).
   int refused_view_ = 0;
   Driver driver_{*this};
-  Bitmap frame_;      // the window's pixels, drawn whole for every frame
+  Bitmap frame_;  // the window's pixels, drawn whole for every frame
+  PagePads pads_;
   std::string said_;  // the board as the screen-reader line last said it
 };
 
