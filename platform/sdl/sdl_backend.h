@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/core/form.h"
+#include "platform/replay/replay.h"
 #include "platform/sdl/keys.h"
 
 namespace platform {
@@ -29,6 +30,11 @@ class WindowObserver {
 struct WindowOptions {
   int zoom = 1;  // times the desktop's own scale, capped to what the screen holds
   KeyLayout keys = KeyLayout::keypad;
+  // The game recorded into this replay as it is played (platform::Driver::record); null: none.
+  replay::Replay* record = nullptr;
+  // A replay played back in the window in place of the player's keys (PlaybackPort); null:
+  // the player plays.
+  const replay::Replay* playback = nullptr;
 };
 
 // Whether an error the X server reports (its error and request codes, the resource it names)
