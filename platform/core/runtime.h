@@ -106,6 +106,9 @@ class Runtime final : private FormHost {
   // While a tick is delivered, its due time.
   [[nodiscard]] std::optional<Milliseconds> tick_due() const { return tick_due_; }
 
+  // The time an event stamped `arrival` counts as arriving at: an event stamped before ticks
+  // already delivered arrives after them.
+  [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
   // When the timers started, as Load returned: the time every replay counts from.
   [[nodiscard]] std::optional<Milliseconds> started() const { return started_; }
   [[nodiscard]] bool ended() const { return ended_; }
@@ -145,7 +148,6 @@ class Runtime final : private FormHost {
   // Input or a visible change at `at`: the form is active for the next second.
   void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
   [[nodiscard]] Milliseconds deadline(const Slot& slot) const;
-  [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
 
   Backend& backend_;
   Form* form_ = nullptr;

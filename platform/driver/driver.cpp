@@ -56,7 +56,9 @@ void Driver::note_end() {
   end_recorded_ = true;
   Milliseconds last = 0;
   if (!recording_->events.empty()) last = recording_->events.back().at;
-  recording_->end = std::max(since_start(port_.now()), last);
+  // A game closed had its ticks up to the close's arrival; one that ended itself, up to
+  // its end.
+  recording_->end = std::max(since_start(closed_ ? closed_at_ : port_.now()), last);
   recording_->ending = closed_ ? replay::Ending::closed : replay::Ending::game;
   recording_->status = runtime_.exit_status();
 }
@@ -84,7 +86,10 @@ void Driver::handle(const Input& input) {
       break;
     case Input::Kind::close:
       runtime_.event_arrived(input.arrival);
-      if (!runtime_.ended()) closed_ = true;
+      if (!runtime_.ended()) {
+        closed_ = true;
+        closed_at_ = runtime_.in_order(input.arrival);
+      }
       runtime_.close();
       break;
     case Input::Kind::exposed:

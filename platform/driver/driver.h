@@ -123,7 +123,8 @@ class Driver final : private Backend {
   Port& port_;
   Runtime runtime_{*this};
   replay::Replay* recording_ = nullptr;
-  bool closed_ = false;  // the program was closed from outside
+  bool closed_ = false;         // the program was closed from outside
+  Milliseconds closed_at_ = 0;  // when the close arrived, in order
   bool end_recorded_ = false;
 };
 

@@ -43,6 +43,11 @@ void Headless::press(Integer key_code, Integer shift) {
   driver_.step();
 }
 
+void Headless::close() {
+  waiting_.push_back({.kind = Input::Kind::close, .arrival = now_});
+  driver_.step();
+}
+
 std::optional<Input> Headless::take() {
   if (waiting_.empty()) return std::nullopt;
   const Input input = waiting_.front();

@@ -74,7 +74,7 @@ Replayed play_headless(Form& form, const replay::Replay& replay) {
   }
   if (!port.ended() && replay.end > port.now()) port.advance(replay.end - port.now());
   if (!port.ended() && replay.ending == replay::Ending::closed) {
-    port.runtime().close();  // as the window's close did
+    port.close();  // as the window's close did: the ticks due by then come first
     out.closed = true;
   }
   out.ended = port.ended();
