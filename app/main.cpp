@@ -46,6 +46,7 @@ int replay_in_window(app::CommandLine line) {
   return platform::run_in_window(form, line.window);
 }
 
+// Departure 3 (docs/departures.md): a replay written when asked.
 // Plays as usual, then writes the replay of the game, however it ended; a file that cannot be
 // written is said, and the game's own status stands.
 int play_and_record(app::CommandLine line) {

@@ -74,7 +74,7 @@ struct Parsed {
 [[nodiscard]] Parsed parse(std::string_view text);
 
 // The same replay in a form for a link's fragment: only the characters a URL fragment keeps
-// as they are (letters, digits, '-', '_', '.', '~'), about a fifth of the text's length; and
+// as they are (letters, digits, '-', '_', '.', '~'), about a quarter of the text's length; and
 // back. decode_compact refuses what encode_compact cannot have written, as parse does.
 [[nodiscard]] std::string encode_compact(const Replay& replay);
 [[nodiscard]] Parsed decode_compact(std::string_view text);
