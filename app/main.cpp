@@ -30,7 +30,7 @@ int verify_file(const std::string& path) {
     platform::say(parsed.error);
     return refused;
   }
-  const app::Verdict verdict = app::verify(*parsed.replay);
+  const platform::Verdict verdict = app::verify(*parsed.replay);
   const int printed = print(verdict.line + "\n");
   return verdict.verified ? printed : 1;
 }

@@ -142,33 +142,11 @@ std::optional<std::string> write_atomically(const std::string& path, const std::
   return std::nullopt;
 }
 
-Verdict verify(const platform::replay::Replay& replay) {
+platform::Verdict verify(const platform::replay::Replay& replay) {
   game::Form1 form;
-  const platform::Replayed played = platform::play_headless(form, replay);
-  std::vector<std::string> differences = played.disagreements;
-  if (played.ended && form.score != replay.score) {
-    differences.push_back("the replay records score " + std::to_string(replay.score) +
-                          ", its game makes " + std::to_string(form.score));
-  }
-  if (played.ended && played.status != replay.status) {
-    differences.push_back("the replay records exit status " + std::to_string(replay.status) +
-                          ", its game ends with " + std::to_string(played.status));
-  }
-  if (played.ended && played.closed != (replay.ending == platform::replay::Ending::closed)) {
-    differences.push_back(played.closed
-                              ? "the recording ends the game itself, but it had to be closed"
-                              : "the game ends by itself at " + std::to_string(played.end) +
-                                    " ms, where the recording closes it");
-  }
-  if (differences.empty()) {
-    return {.verified = true, .line = "score " + std::to_string(form.score) + ": verified"};
-  }
-  std::string line = "not verified: ";
-  for (std::size_t i = 0; i < differences.size() && i < 3; ++i) {
-    if (i > 0) line += "; ";
-    line += differences[i];
-  }
-  return {.verified = false, .line = line};
+  return platform::verify(form, replay, [](const platform::Form& played) {
+    return static_cast<const game::Form1&>(played).score;
+  });
 }
 
 }  // namespace app

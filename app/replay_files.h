@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/headless/replayed.h"
 #include "platform/replay/replay.h"
 
 namespace app {
@@ -25,12 +26,7 @@ namespace app {
 [[nodiscard]] std::optional<std::string> write_atomically(const std::string& path,
                                                           const std::string& text);
 
-// What --verify says of a replay played back headless: "score N: verified", or what differs
-// from the recording.
-struct Verdict {
-  bool verified = false;
-  std::string line;  // one line, without a newline
-};
-[[nodiscard]] Verdict verify(const platform::replay::Replay& replay);
+// What --verify says of a replay played back headless (platform::verify).
+[[nodiscard]] platform::Verdict verify(const platform::replay::Replay& replay);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,16 @@ struct Replayed {
 // where it does not is a line in `disagreements`. Takes at most the time the game's timers
 // take for the replay's length: every 10 ms of it is a few ticks of the form's timers.
 [[nodiscard]] Replayed play_headless(Form& form, const replay::Replay& replay);
+
+// Whether a replay gives what it records: played back on `form` (a new game), its score
+// (read from the form by `score`), exit status and ending must be the recording's, and the
+// game must do what the recording says (play_headless). The desktop's --verify and the page
+// say the same line of it.
+struct Verdict {
+  bool verified = false;
+  std::string line;  // "score N: verified", or "not verified: " and what differs; one line
+};
+[[nodiscard]] Verdict verify(Form& form, const replay::Replay& replay,
+                             const std::function<Integer(const Form&)>& score);
 
 }  // namespace platform
