@@ -24,7 +24,7 @@ class PlaybackBox final : public BoxView {
 
   std::optional<Input> next() override {
     while (true) {
-      const Milliseconds now = port_.now();
+      const Milliseconds now = port_.inner_.now();
       if (now >= closes_) return Input{.kind = Input::Kind::close, .arrival = now};
       port_.inner_.wait(static_cast<int>(std::min<Milliseconds>(closes_ - now, INT_MAX)));
       while (const auto input = port_.from_player()) {
@@ -48,6 +48,14 @@ Milliseconds PlaybackPort::clock(Milliseconds at) const {
   return start + at;
 }
 
+Milliseconds PlaybackPort::now() {
+  const Milliseconds now = inner_.now();
+  const auto due = next_due();
+  return due ? std::min(now, *due) : now;
+}
+
+// The next thing the recording does: a key, a box's closing not seen (the game showed no box
+// by then), or the close that ended it.
 std::optional<Milliseconds> PlaybackPort::next_due() const {
   if (runtime_ == nullptr || !runtime_->started() || stopped_ || closed_) return std::nullopt;
   if (next_ < replay_.events.size()) return clock(replay_.events[next_].at);

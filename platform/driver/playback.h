@@ -27,7 +27,13 @@ class PlaybackPort final : public Port {
   // Whether the player stopped the playback (Esc, or the window closed) before its end.
   [[nodiscard]] bool stopped() const { return stopped_; }
 
-  Milliseconds now() override { return inner_.now(); }
+  // When the recording's next event falls due, on the clock; none when nothing more is due.
+  // A loop that cannot sleep in wait() (the page's) wakes for it.
+  [[nodiscard]] std::optional<Milliseconds> next_due() const;
+
+  // The inner port's clock, held at the recording's next key until that key is taken: the
+  // runtime never delivers a tick due after a key before the key, however late the loop.
+  Milliseconds now() override;
   void wait(int timeout) override;
   [[nodiscard]] std::optional<Input> take() override;
   void open_window() override { inner_.open_window(); }
@@ -40,9 +46,6 @@ class PlaybackPort final : public Port {
  private:
   friend class PlaybackBox;
 
-  // When the next thing the recording does is due on the clock: a key, a box's closing not
-  // seen (the game showed no box by then), or the close that ended it; none when nothing is.
-  [[nodiscard]] std::optional<Milliseconds> next_due() const;
   // The player's input, filtered: none, or what passes (Esc becomes the close).
   [[nodiscard]] std::optional<Input> from_player();
   // The time on the clock of a time of the recording.
