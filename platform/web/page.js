@@ -710,6 +710,7 @@ mergeInto(LibraryManager.library, {
     window.removeEventListener('resize', SwivletPage.onResize);
     SwivletPage.element('keys-elsewhere').hidden = true;
     SwivletPage.element('screen').hidden = true;
+    SwivletPage.element('replay-said').hidden = true;  // the end's own words say it now
     var ended = SwivletPage.element('ended');
     var why = UTF8ToString(text);
     SwivletPage.element('ended-why').textContent = why;

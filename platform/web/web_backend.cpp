@@ -352,7 +352,7 @@ void run_in_page(std::unique_ptr<Form> form, GameReplays replays) {
     // Checked first, headless, in a few milliseconds; then watched at its own speed.
     const auto game = replays.new_game();
     verdict = verify(*game, *linked->replay, replays.score).line;
-    swivlet_replay_said(("A replay: " + verdict + ".").c_str());
+    swivlet_replay_said(("Watching a replay: " + verdict + ".").c_str());
     playback = std::move(linked->replay);
   }
   page = std::make_unique<PagePort>(std::move(form), std::move(replays), std::move(playback),

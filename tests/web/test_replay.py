@@ -78,7 +78,7 @@ class Replays(WebTestCase):
         started = time.monotonic()
         page.open(link)
         said = page.wait_for(f"!{SAID}.hidden && {SAID}.textContent", 10, "nothing said")
-        self.assertEqual(said, f"A replay: score {score}: verified.")
+        self.assertEqual(said, f"Watching a replay: score {score}: verified.")
         page.wait_for(CANVAS_SHOWN, 10, "the replay's window did not appear")
         # The player's keys do not reach the game played back.
         type_keys(page, [KEYS_COUNTERCLOCKWISE] * 2)
@@ -173,7 +173,7 @@ class Replays(WebTestCase):
         forged = link_of(resealed(good.replace("score 4600", "score 5000")))
         for what, fragment, says in [
                 ("a forged score", forged,
-                 "A replay: not verified: the replay records score 5000, its game makes 4600."),
+                 "not verified: the replay records score 5000, its game makes 4600."),
                 ("a damaged link", forged[:-3] + ("A" if forged[-3] != "A" else "B") + forged[-2:],
                  "This replay cannot be played back: it is cut short or damaged"),
                 ("a cut link", forged[:20], "This replay cannot be played back:"),
@@ -185,7 +185,7 @@ class Replays(WebTestCase):
                 said = tab.wait_for(f"(!{SAID}.hidden && {SAID}.textContent) || "
                                     f"(!document.getElementById('ended').hidden && {ENDED_WHY})",
                                     10, "nothing said")
-                self.assertTrue(said.startswith(says), said)
+                self.assertIn(says, said)
                 self.assertNotIn(": verified", said)
 
 
