@@ -215,6 +215,17 @@ class BadReplays(unittest.TestCase):
                     self.assertIn(says, result.stderr)
                     self.assertLess(seconds, 5)
 
+        # Command lines that ask for two things at once, or name no file.
+        for arguments, named in [(["--record"], "--record"), (["--record="], "--record"),
+                                 (["--verify", path, "--replay", path], "do not go together"),
+                                 (["--record", path, "--verify", path], "--record"),
+                                 (["--verify", path, "extra"], "extra")]:
+            with self.subTest(arguments=arguments):
+                result, _ = command(*arguments, env=env)
+                self.assertEqual((result.returncode, result.stdout), (2, ""), result.stderr)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(named, result.stderr)
+
         # A forged score, sealed anew: read, played back and not verified.
         forged = written("forged.replay", resealed(good.replace("score 4600", "score 5000")))
         result, _ = command("--verify", forged)
