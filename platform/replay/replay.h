@@ -41,7 +41,7 @@ struct Event {
 };
 
 // How the game ended: by itself (a solve, Esc, an error) or closed from outside (the window
-// manager's close, the page left).
+// manager's close).
 enum class Ending { game, closed };
 
 struct Replay {

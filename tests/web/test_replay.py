@@ -15,7 +15,7 @@ import time
 import unittest
 import zlib
 
-from support.devtools import F5, KEYS, RETURN, SKIN3, type_keys
+from support.devtools import ESCAPE, F5, KEYS, RETURN, SKIN3, type_keys
 from support.game import start_board
 from support.solver import shortest_solution
 from support.web import CANVAS_SHOWN, WebTestCase
@@ -104,6 +104,19 @@ class Replays(WebTestCase):
         print(f"watched back in the page in {seconds:.2f} s (recorded {end / 1000:.2f} s)",
               file=sys.stderr)
         self.assertGreater(seconds, end / 1000 - 0.5)
+
+    def test_esc_stops_a_replay_in_the_page(self):
+        good = (f"swivlet replay 1\nversion {VERSION}\nlayout keypad\nkey 1200 116 0\n"
+                "end 60000 closed\nscore -7000\nstatus 0\ncheck 0\n")
+        page = self.open_game()
+        self.open_file(page, resealed(good))
+        page.wait_for("location.hash.startsWith('#replay=')", 10, "the file was not opened")
+        page.wait_for(CANVAS_SHOWN + f" && {SAID}.textContent.startsWith('Watching')", 10,
+                      "the replay did not start")
+        page.key(*KEYS[ESCAPE])
+        page.wait_for("!document.getElementById('ended').hidden", 5, "Esc did not stop it")
+        self.assertEqual(page.evaluate(ENDED_WHY),
+                         "You stopped the replay: score -7000: verified.")
 
     def open_file(self, page, text):
         """Opens a replay file in the page, as its "Watch a replay file" control does."""
