@@ -19,9 +19,9 @@ namespace {
 using platform::Input;
 using platform::Milliseconds;
 
-// A port whose loop wakes up to 40 ms late (or early), whose clock moves on by up to 15 ms at some of
-// its readings (as a real one does between two calls on a busy machine), and whose player
-// types keys now and then. Its boxes wait for nothing of their own: the playback closes them.
+// A port whose loop wakes up to 40 ms late (or early), whose clock moves on by up to 15 ms at some
+// of its readings (as a real one does between two calls on a busy machine), and whose player types
+// keys now and then. Its boxes wait for nothing of their own: the playback closes them.
 class LatePort final : public platform::Port {
  public:
   explicit LatePort(unsigned seed) : random_(seed) {}
@@ -86,6 +86,8 @@ TEST(Playback, ALateLoopPlaysTheRecordedGameAndIgnoresThePlayer) {
     EXPECT_FALSE(playback.stopped());
     EXPECT_EQ(form.score, recorded.score);
     EXPECT_EQ(inner.boxes, recorded.boxes);
+    const auto verdict = platform::replay::judge(recorded.replay, playback.replayed(), form.score);
+    EXPECT_TRUE(verdict.verified) << verdict.line;
   }
 }
 
@@ -100,6 +102,7 @@ TEST(Playback, EscFromThePlayerStopsIt) {
   EXPECT_EQ(driver.run(form), 0);
   EXPECT_TRUE(playback.stopped());
   EXPECT_TRUE(inner.boxes.empty());  // closed, not quit: no farewell box, no score box
+  EXPECT_FALSE(platform::replay::judge(recorded.replay, playback.replayed(), form.score).verified);
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ std::optional<Input> PlaybackPort::take() {
   const replay::Event& event = replay_.events[next_++];
   if (event.kind == replay::Event::Kind::box) {
     // A box the game has not shown by the time it closed in the recording: passed by.
+    disagreements_.push_back("the recording closes a box at " + replay::ms(event.at) +
+                             " that the game does not show");
     return take();
   }
   return Input{
@@ -110,16 +112,39 @@ std::optional<Input> PlaybackPort::take() {
 }
 
 Milliseconds PlaybackPort::box_closes() {
+  ++boxes_;
   while (next_ < replay_.events.size()) {
     const replay::Event& event = replay_.events[next_++];
     if (event.kind == replay::Event::Kind::box) return clock(event.at);
+    disagreements_.push_back("the game shows a box before the recording's key at " +
+                             replay::ms(event.at));
   }
-  return inner_.now();  // the recording has no more boxes: this one closes at once
+  disagreements_.push_back("the game shows a box that the recording does not have");
+  return inner_.now();  // this one closes at once
+}
+
+replay::Replayed PlaybackPort::replayed() {
+  replay::Replayed played{.closed = closed_, .boxes = boxes_, .disagreements = disagreements_};
+  if (const Runtime* runtime = runtime_; runtime != nullptr) {
+    played.ended = runtime->ended();
+    played.status = runtime->exit_status();
+    played.end = std::max<Milliseconds>(inner_.now() - clock(0), 0);
+  }
+  if (next_ < replay_.events.size()) {
+    played.disagreements.push_back(
+        "the game ended before the recording's " +
+        std::string(replay_.events[next_].kind == replay::Event::Kind::key ? "key" : "box") +
+        " at " + replay::ms(replay_.events[next_].at));
+  }
+  return played;
 }
 
 std::unique_ptr<BoxView> PlaybackPort::open_box(const std::string& text) {
   auto view = inner_.open_box(text);
-  if (stopped_) return std::make_unique<PlaybackBox>(*this, std::move(view), inner_.now());
+  if (stopped_) {
+    ++boxes_;
+    return std::make_unique<PlaybackBox>(*this, std::move(view), inner_.now());
+  }
   return std::make_unique<PlaybackBox>(*this, std::move(view), box_closes());
 }
 

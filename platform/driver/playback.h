@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/driver/driver.h"
 #include "platform/replay/replay.h"
+#include "platform/replay/verdict.h"
 
 namespace platform {
 
@@ -26,6 +28,9 @@ class PlaybackPort final : public Port {
   void follow(const Runtime& runtime) { runtime_ = &runtime; }
   // Whether the player stopped the playback (Esc, or the window closed) before its end.
   [[nodiscard]] bool stopped() const { return stopped_; }
+  // What the game did with the recording's input so far, for replay::judge once it has ended
+  // (the program's end and status are the runtime's to tell).
+  [[nodiscard]] replay::Replayed replayed();
 
   // When the recording's next event falls due, on the clock; none when nothing more is due.
   // A loop that cannot sleep in wait() (the page's) wakes for it.
@@ -56,7 +61,9 @@ class PlaybackPort final : public Port {
   Port& inner_;
   const replay::Replay& replay_;
   const Runtime* runtime_ = nullptr;
-  std::size_t next_ = 0;  // the recording's next event
+  std::size_t next_ = 0;   // the recording's next event
+  std::size_t boxes_ = 0;  // the boxes the game has shown
+  std::vector<std::string> disagreements_;
   bool stopped_ = false;
   bool closed_ = false;  // the recording's close has been handed over
 };

@@ -6,8 +6,11 @@
 #include "platform/core/platform_error.h"
 #include "platform/headless/headless.h"
 #include "platform/render/face.h"
+#include "platform/replay/verdict.h"
 
 namespace platform {
+
+using replay::ms;
 
 namespace {
 
@@ -18,10 +21,6 @@ class NoFaces final : public FaceSource {
     throw PlatformError("a replay played back headless draws nothing");
   }
 };
-
-std::string ms(Milliseconds at) {
-  return std::to_string(at) + " ms";
-}
 
 }  // namespace
 
@@ -80,45 +79,13 @@ Replayed play_headless(Form& form, const replay::Replay& replay) {
   out.ended = port.ended();
   out.end = port.now();
   out.status = port.exit_status();
-  if (!out.ended) {
-    out.disagreements.push_back("the game had not ended by " + ms(replay.end) +
-                                ", when the recording ends");
-  }
-  if (out.boxes < closings.size()) {
-    out.disagreements.push_back("the recording has " + std::to_string(closings.size()) +
-                                " boxes, the game shows " + std::to_string(out.boxes));
-  }
   return out;  // the port lets the form go; the caller reads its state
 }
 
 Verdict verify(Form& form, const replay::Replay& replay,
                const std::function<Integer(const Form&)>& score) {
   const Replayed played = play_headless(form, replay);
-  std::vector<std::string> differences = played.disagreements;
-  const Integer made = score(form);
-  if (played.ended && made != replay.score) {
-    differences.push_back("the replay records score " + std::to_string(replay.score) +
-                          ", its game makes " + std::to_string(made));
-  }
-  if (played.ended && played.status != replay.status) {
-    differences.push_back("the replay records exit status " + std::to_string(replay.status) +
-                          ", its game ends with " + std::to_string(played.status));
-  }
-  if (played.ended && played.closed != (replay.ending == replay::Ending::closed)) {
-    differences.push_back(played.closed
-                              ? "the recording ends the game itself, but it had to be closed"
-                              : "the game ends by itself at " + ms(played.end) +
-                                    ", where the recording closes it");
-  }
-  if (differences.empty()) {
-    return {.verified = true, .line = "score " + std::to_string(made) + ": verified"};
-  }
-  std::string line = "not verified: ";
-  for (std::size_t i = 0; i < differences.size() && i < 3; ++i) {
-    if (i > 0) line += "; ";
-    line += differences[i];
-  }
-  return {.verified = false, .line = line};
+  return replay::judge(replay, played, score(form));
 }
 
 }  // namespace platform

@@ -9,19 +9,12 @@
 
 #include "platform/core/form.h"
 #include "platform/replay/replay.h"
+#include "platform/replay/verdict.h"
 
 namespace platform {
 
-// What the form did with the replay's input; its own state (the score) is the caller's to
-// read from the form.
-struct Replayed {
-  bool ended = false;     // the program ended, by itself or by the recording's close
-  bool closed = false;    // it was the recording's close that ended it
-  int status = 0;         // its exit status, once ended
-  Milliseconds end = 0;   // when it ended (or the time the playback stopped at)
-  std::size_t boxes = 0;  // the boxes the game showed
-  std::vector<std::string> disagreements;  // where the game did not do what the recording says
-};
+using replay::Replayed;
+using replay::Verdict;
 
 // Loads `form` on a headless port of its own and plays the replay to its end: each key at its
 // time, each box open until its recorded closing, and the recording's close at its end time.
@@ -30,14 +23,8 @@ struct Replayed {
 // take for the replay's length: every 10 ms of it is a few ticks of the form's timers.
 [[nodiscard]] Replayed play_headless(Form& form, const replay::Replay& replay);
 
-// Whether a replay gives what it records: played back on `form` (a new game), its score
-// (read from the form by `score`), exit status and ending must be the recording's, and the
-// game must do what the recording says (play_headless). The desktop's --verify and the page
-// say the same line of it.
-struct Verdict {
-  bool verified = false;
-  std::string line;  // "score N: verified", or "not verified: " and what differs; one line
-};
+// Whether a replay gives what it records, played back headless on `form` (a new game) and
+// judged (replay::judge) with its score as `score` reads it from the form.
 [[nodiscard]] Verdict verify(Form& form, const replay::Replay& replay,
                              const std::function<Integer(const Form&)>& score);
 

@@ -18,11 +18,11 @@
 #include "platform/core/tone.h"
 #include "platform/driver/driver.h"
 #include "platform/driver/playback.h"
-#include "platform/headless/replayed.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
 #include "platform/render/render.h"
 #include "platform/replay/replay.h"
+#include "platform/replay/verdict.h"
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/font.h"
@@ -143,14 +143,11 @@ class PageBox final : public BoxView {
 // driver, which says when to call it next.
 class PagePort final : public Port {
  public:
-  // `playback`: a replay played back in place of the player's keys, and what its game
-  // played headless said of it.
-  PagePort(std::unique_ptr<Form> form, GameReplays replays, std::optional<replay::Replay> playback,
-           std::string verdict)
+  // `playback`: a replay played back in place of the player's keys.
+  PagePort(std::unique_ptr<Form> form, GameReplays replays, std::optional<replay::Replay> playback)
       : form_(std::move(form)),
         replays_(std::move(replays)),
         playback_(std::move(playback)),
-        verdict_(std::move(verdict)),
         playback_port_(playback_ ? std::make_unique<PlaybackPort>(*this, *playback_) : nullptr),
         driver_(playback_port_ ? static_cast<Port&>(*playback_port_) : *this) {
     const Renderer unit(faces_, 1);
@@ -200,9 +197,15 @@ class PagePort final : public Port {
     if (std::exchange(said_end_, true)) return true;
     const int status = driver_.runtime().exit_status();
     if (playback_port_) {
-      const std::string how =
-          playback_port_->stopped() ? "You stopped the replay: " : "The replay has ended: ";
-      swivlet_page_end(status, (how + verdict_ + ".").c_str());
+      // Played back to its end, the game is judged as the desktop judges it headless.
+      const std::string said =
+          playback_port_->stopped()
+              ? "You stopped the replay before its end."
+              : "The replay has ended: " +
+                    replay::judge(*playback_, playback_port_->replayed(), replays_.score(*form_))
+                        .line +
+                    ".";
+      swivlet_page_end(status, said.c_str());
       return true;
     }
     swivlet_page_end(status,
@@ -280,7 +283,6 @@ class PagePort final : public Port {
   std::unique_ptr<Form> form_;
   GameReplays replays_;
   std::optional<replay::Replay> playback_;
-  std::string verdict_;
   std::unique_ptr<PlaybackPort> playback_port_;  // in front of this port, for a replay
   replay::Replay recording_;                     // the player's game
   bool said_end_ = false;
@@ -318,7 +320,8 @@ class PagePort final : public Port {
 std::unique_ptr<PagePort> page;  // the page calls in through swivlet_step
 
 // The replay in the page's link: none without one; else the replay or why there is none.
-std::optional<replay::Parsed> replay_in_link(const std::string& version) {
+// (Apart from the loop's way to the waits, which Asyncify instruments: it never waits.)
+[[gnu::noinline]] std::optional<replay::Parsed> replay_in_link(const std::string& version) {
   std::string link(64, '\0');
   int needed = swivlet_page_replay(link.data(), static_cast<int>(link.size()));
   if (needed < 0) return std::nullopt;
@@ -343,20 +346,17 @@ std::optional<replay::Parsed> replay_in_link(const std::string& version) {
 
 void run_in_page(std::unique_ptr<Form> form, GameReplays replays) {
   std::optional<replay::Replay> playback;
-  std::string verdict;
   if (auto linked = replay_in_link(replays.version)) {
     if (!linked->replay) {
       swivlet_page_end(2, ("This replay cannot be played back: " + linked->error + ".").c_str());
       return;
     }
-    // Checked first, headless, in a few milliseconds; then watched at its own speed.
-    const auto game = replays.new_game();
-    verdict = verify(*game, *linked->replay, replays.score).line;
-    swivlet_replay_said(("Watching a replay: " + verdict + ".").c_str());
+    swivlet_replay_said(
+        ("Watching a replay: it records score " + std::to_string(linked->replay->score) + ".")
+            .c_str());
     playback = std::move(linked->replay);
   }
-  page = std::make_unique<PagePort>(std::move(form), std::move(replays), std::move(playback),
-                                    std::move(verdict));
+  page = std::make_unique<PagePort>(std::move(form), std::move(replays), std::move(playback));
   page->start();
 }
 

@@ -71,14 +71,15 @@ class Replays(WebTestCase):
         return result
 
     def watch(self, link, score, timeout):
-        """Opens the link in a new tab: it says the replay verifies, plays it back by itself
-        to its score box and its end, and says so again. Returns the seconds it played."""
+        """Opens the link in a new tab: it says which score the replay records, plays it back
+        by itself to its score box and its end, and says that it verifies. Returns the
+        seconds it played."""
         page = self.browser.new_page()
         self.addCleanup(page.close)
         started = time.monotonic()
         page.open(link)
         said = page.wait_for(f"!{SAID}.hidden && {SAID}.textContent", 10, "nothing said")
-        self.assertEqual(said, f"Watching a replay: score {score}: verified.")
+        self.assertEqual(said, f"Watching a replay: it records score {score}.")
         page.wait_for(CANVAS_SHOWN, 10, "the replay's window did not appear")
         # The player's keys do not reach the game played back.
         type_keys(page, [KEYS_COUNTERCLOCKWISE] * 2)
@@ -115,8 +116,7 @@ class Replays(WebTestCase):
                       "the replay did not start")
         page.key(*KEYS[ESCAPE])
         page.wait_for("!document.getElementById('ended').hidden", 5, "Esc did not stop it")
-        self.assertEqual(page.evaluate(ENDED_WHY),
-                         "You stopped the replay: score -7000: verified.")
+        self.assertEqual(page.evaluate(ENDED_WHY), "You stopped the replay before its end.")
 
     def open_file(self, page, text):
         """Opens a replay file in the page, as its "Watch a replay file" control does."""
@@ -142,6 +142,7 @@ class Replays(WebTestCase):
         from support.game import KEYSYMS
         server.key(*[KEYSYMS[code] for code in shortest_solution(start_board())])
         box = wait_for(lambda: game.boxes(), 10, "no score box on the desktop")[0]
+        time.sleep(0.5)  # the player reads the score: the playback shows it as long
         game.close_score_box_then_end_box(box)
         self.assertEqual(end_status(game.process), 0)
         with open(path) as replay:
@@ -195,9 +196,9 @@ class Replays(WebTestCase):
                 tab = self.browser.new_page()
                 self.addCleanup(tab.close)
                 tab.open(base + fragment)
-                said = tab.wait_for(f"(!{SAID}.hidden && {SAID}.textContent) || "
-                                    f"(!document.getElementById('ended').hidden && {ENDED_WHY})",
-                                    10, "nothing said")
+                # A forged replay plays to its end (2 s), which says that it does not verify.
+                said = tab.wait_for(f"!document.getElementById('ended').hidden && {ENDED_WHY}",
+                                    10, "the page did not end")
                 self.assertIn(says, said)
                 self.assertNotIn(": verified", said)
 
