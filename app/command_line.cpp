@@ -43,6 +43,11 @@ std::string usage() {
          "                           Shift counterclockwise; the keypad works as well\n"
          "  --scale N      the window N times as large as the desktop's dpi makes it\n"
          "                 (a whole number; never larger than the screen holds)\n"
+         "  --record FILE  play, and write the game's replay into FILE when it ends\n"
+         "  --replay FILE  show the game of a replay played back in the window\n"
+         "                 (Esc stops it)\n"
+         "  --verify FILE  play a replay back without a window and say whether it\n"
+         "                 gives the score it records\n"
          "  --help         show this help and end\n"
          "  --version      show the version and end\n"
          "\n"
@@ -71,7 +76,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    const bool takes_value = name == "--keys" || name == "--scale";
+    const bool takes_value = name == "--keys" || name == "--scale" || name == "--record" ||
+                             name == "--replay" || name == "--verify";
     if (!takes_value && value) return refuse(std::string(name) + " takes no value");
     if (takes_value && !value) {
       if (i + 1 >= arguments.size()) return refuse(std::string(name) + " needs a value");
@@ -100,11 +106,27 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
                       std::to_string(platform::max_scale) + ", not " + quoted(*value));
       }
       line.window.zoom = *zoom;
+    } else if (name == "--record" || name == "--replay" || name == "--verify") {
+      if (value->empty()) return refuse(std::string(name) + " needs a file's name");
+      if (name == "--record") {
+        line.record = *value;
+      } else {
+        const auto action =
+            name == "--replay" ? CommandLine::Action::replay : CommandLine::Action::verify;
+        if (line.action != CommandLine::Action::play && line.action != action) {
+          return refuse("--replay and --verify do not go together");
+        }
+        line.action = action;
+        line.replay_file = *value;
+      }
     } else if (name.starts_with("-")) {
       return refuse("unknown option " + quoted(name));
     } else {
       return refuse("the game takes no file or other argument, not " + quoted(name));
     }
+  }
+  if (!line.record.empty() && line.action != CommandLine::Action::play) {
+    return refuse("--record plays a game of its own: it does not go with --replay or --verify");
   }
   return line;
 }

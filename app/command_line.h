@@ -10,9 +10,11 @@
 namespace app {
 
 struct CommandLine {
-  enum class Action { play, help, version, refuse };
+  enum class Action { play, replay, verify, help, version, refuse };
   Action action = Action::play;
-  platform::WindowOptions window;  // for play
+  platform::WindowOptions window;  // for play and replay
+  std::string record;              // for play: where to write the game's replay (empty: nowhere)
+  std::string replay_file;         // for replay and verify: the replay to play back
   std::string error;               // for refuse: the one line that says why, without a prefix
 };
 

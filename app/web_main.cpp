@@ -10,7 +10,11 @@ int main() {
   return platform::run_or_say(
       [] {
         // The game outlives main(): the page's timers run it on (web_port.h).
-        platform::web::run_in_page(std::make_unique<game::Form1>());
+        platform::web::run_in_page(
+            std::make_unique<game::Form1>(),
+            {.version = SWIVLET_VERSION, .score = [](const platform::Form& form) {
+               return static_cast<const game::Form1&>(form).score;
+             }});
         return 0;
       },
       [](const std::string& why) { platform::web::show_failure("The game cannot run: " + why); });

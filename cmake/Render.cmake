@@ -13,6 +13,7 @@ function(swivlet_render_library name)
   add_library(${name} STATIC ${render}/image.cpp ${render}/render.cpp ${render}/decode.cpp
                              ${render}/message_box.cpp)
   target_link_libraries(${name} PUBLIC swivlet_runtime PRIVATE ${arg_LIBRARIES})
-  add_library(swivlet_driver STATIC ${PROJECT_SOURCE_DIR}/platform/driver/driver.cpp)
-  target_link_libraries(swivlet_driver PUBLIC ${name})
+  add_library(swivlet_driver STATIC ${PROJECT_SOURCE_DIR}/platform/driver/driver.cpp
+                                    ${PROJECT_SOURCE_DIR}/platform/driver/playback.cpp)
+  target_link_libraries(swivlet_driver PUBLIC ${name} swivlet_replay)
 endfunction()

@@ -43,11 +43,16 @@ void Runtime::load(Form& form) {
   for (Timer* timer : form.timers()) schedule_.push_back({timer, std::nullopt});
   if (form.Load) deliver(form.Load);
   running_ = true;
-  active(services_.now());  // the window appears with its first frame
+  // One instant for every timer: read once, the clock cannot tick between two of them and
+  // put one timer a millisecond out of phase with the others.
+  started_ = services_.now();
+  active(*started_);  // the window appears with its first frame
   if (ended_) return;
+  key_arrival_ = started_;  // the timers count from the start, as from a key's arrival
   for (Slot& slot : schedule_) {
     if (slot.timer->Enabled()) schedule(slot);
   }
+  key_arrival_.reset();
 }
 
 void Runtime::timer_switched(Timer& timer) {
@@ -93,14 +98,16 @@ void Runtime::event_arrived(Milliseconds arrival) {
   active(arrival);
 }
 
-void Runtime::key_down(Integer key_code, Integer shift, Milliseconds arrival) {
-  if (ended_ || modal_ || form_ == nullptr) return;
+std::optional<Milliseconds> Runtime::key_down(Integer key_code, Integer shift,
+                                              Milliseconds arrival) {
+  if (ended_ || modal_ || form_ == nullptr) return std::nullopt;
   arrival = in_order(arrival);
   event_arrived(arrival);
-  if (ended_ || modal_ || form_ == nullptr || !form_->KeyDown) return;
+  if (ended_ || modal_ || form_ == nullptr || !form_->KeyDown) return std::nullopt;
   key_arrival_ = arrival;
   deliver([&] { form_->KeyDown(key_code, shift); });
   key_arrival_.reset();
+  return arrival;
 }
 
 std::optional<Milliseconds> Runtime::due(const Timer& timer) const {

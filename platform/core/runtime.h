@@ -85,8 +85,10 @@ class Runtime final : private FormHost {
 
   // A key-down with a Windows virtual-key code and the modifier state, that arrived at
   // `arrival` (the backend's clock, at most now()): every tick due by then is delivered
-  // first, as for event_arrived.
-  void key_down(Integer key_code, Integer shift, Milliseconds arrival);
+  // first, as for event_arrived. Returns the time the form received it at (the arrival, or
+  // the last tick delivered if that came later), or none when the form did not receive it
+  // (the program had ended, a box was open).
+  std::optional<Milliseconds> key_down(Integer key_code, Integer shift, Milliseconds arrival);
 
   // Any other event of the window (exposed, focused, resized ...) that arrived at `arrival`:
   // delivers every tick due by then and makes the timers punctual for the next second.
@@ -104,6 +106,11 @@ class Runtime final : private FormHost {
   // While a tick is delivered, its due time.
   [[nodiscard]] std::optional<Milliseconds> tick_due() const { return tick_due_; }
 
+  // The time an event stamped `arrival` counts as arriving at: an event stamped before ticks
+  // already delivered arrives after them.
+  [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
+  // When the timers started, as Load returned: the time every replay counts from.
+  [[nodiscard]] std::optional<Milliseconds> started() const { return started_; }
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] int exit_status() const { return exit_status_; }
   [[nodiscard]] bool modal() const { return modal_; }
@@ -141,7 +148,6 @@ class Runtime final : private FormHost {
   // Input or a visible change at `at`: the form is active for the next second.
   void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
   [[nodiscard]] Milliseconds deadline(const Slot& slot) const;
-  [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
 
   PlatformServices& services_;
   Form* form_ = nullptr;
@@ -149,6 +155,7 @@ class Runtime final : private FormHost {
   RandomSource random_;
   std::optional<Milliseconds> tick_due_;     // while a tick is delivered: when it fell due
   std::optional<Milliseconds> key_arrival_;  // while a key is delivered: when it arrived
+  std::optional<Milliseconds> started_;      // once Load has returned: when the timers started
   Milliseconds last_active_ = 0;             // the last input or visible change
   Milliseconds delivered_until_ = 0;         // every tick due by then has been delivered
   bool running_ = false;

@@ -11,6 +11,7 @@ namespace platform {
 
 void Driver::load(Form& form) {
   runtime_.load(form);
+  note_end();
   if (runtime_.ended()) return;
   port_.open_window();
   (void)form.take_repaint();  // the first frame shows everything
@@ -40,8 +41,26 @@ void Driver::step() {
     port_.handled(*input);
   }
   runtime_.run_due_timers(port_.now());
+  note_end();
   Form* form = runtime_.form();
   if (form != nullptr && form->take_repaint()) port_.present();
+}
+
+Milliseconds Driver::since_start(Milliseconds at) const {
+  return std::max<Milliseconds>(at - runtime_.started().value_or(at), 0);
+}
+
+// The end goes into the recording once, when the loop first sees that the program has ended.
+void Driver::note_end() {
+  if (recording_ == nullptr || end_recorded_ || !runtime_.ended()) return;
+  end_recorded_ = true;
+  Milliseconds last = 0;
+  if (!recording_->events.empty()) last = recording_->events.back().at;
+  // A game closed had its ticks up to the close's arrival; one that ended itself, up to
+  // its end.
+  recording_->end = std::max(since_start(closed_ ? closed_at_ : port_.now()), last);
+  recording_->ending = closed_ ? replay::Ending::closed : replay::Ending::game;
+  recording_->status = runtime_.exit_status();
 }
 
 // Every input first has the runtime deliver the ticks due before it arrived.
@@ -49,13 +68,28 @@ void Driver::handle(const Input& input) {
   switch (input.kind) {
     case Input::Kind::key_down:
       if (input.key != 0) {
-        runtime_.key_down(input.key, input.shift, input.arrival);
+        // A key that opens a box (Esc) records the box's closing while it runs: the key
+        // goes before it.
+        const std::size_t before = recording_ != nullptr ? recording_->events.size() : 0;
+        const auto received = runtime_.key_down(input.key, input.shift, input.arrival);
+        if (received && recording_ != nullptr && !end_recorded_) {
+          const auto at = recording_->events.begin() + static_cast<std::ptrdiff_t>(before);
+          const Milliseconds last = before > 0 ? recording_->events[before - 1].at : 0;
+          recording_->events.insert(at, {.kind = replay::Event::Kind::key,
+                                         .at = std::max(since_start(*received), last),
+                                         .code = input.key,
+                                         .shift = input.shift});
+        }
       } else {
         runtime_.event_arrived(input.arrival);  // input all the same: the timers wake up
       }
       break;
     case Input::Kind::close:
       runtime_.event_arrived(input.arrival);
+      if (!runtime_.ended()) {
+        closed_ = true;
+        closed_at_ = runtime_.in_order(input.arrival);
+      }
       runtime_.close();
       break;
     case Input::Kind::exposed:
@@ -83,6 +117,11 @@ void Driver::show_message(const std::string& text) {
   if (view) {
     run_box(*view, text);
     view.reset();
+    if (recording_ != nullptr && !end_recorded_) {
+      Milliseconds at = since_start(port_.now());
+      if (!recording_->events.empty()) at = std::max(at, recording_->events.back().at);
+      recording_->events.push_back({.kind = replay::Event::Kind::box, .at = at});
+    }
   } else {
     say(text);  // no box can be shown (the display is gone): the text still reaches the player
   }

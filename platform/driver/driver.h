@@ -18,6 +18,7 @@
 #include "platform/core/runtime.h"
 #include "platform/core/types.h"
 #include "platform/render/message_box.h"
+#include "platform/replay/replay.h"
 
 namespace platform {
 
@@ -100,6 +101,15 @@ class Driver final : private PlatformServices {
   [[nodiscard]] Runtime& runtime() { return runtime_; }
   [[nodiscard]] const Runtime& runtime() const { return runtime_; }
 
+  // Records the game into `replay` (null: no more) from now on, as the runtime receives it:
+  // each key the form received with the time it received it at, each box's closing, and,
+  // once the program has ended, when and how (its version, layout and score are the
+  // caller's). Times count from the start of the timers (Runtime::started). Every port
+  // records alike, since every port's input comes through here.
+  void record(replay::Replay* replay) { recording_ = replay; }
+  // Whether the recording has its end (the program has ended since recording began).
+  [[nodiscard]] bool recorded_end() const { return end_recorded_; }
+
  private:
   Milliseconds now() override { return port_.now(); }
   void show_message(const std::string& text) override;
@@ -107,8 +117,15 @@ class Driver final : private PlatformServices {
   void handle(const Input& input);
   void run_box(BoxView& view, const std::string& text);
 
+  [[nodiscard]] Milliseconds since_start(Milliseconds at) const;
+  void note_end();
+
   Port& port_;
   Runtime runtime_{*this};
+  replay::Replay* recording_ = nullptr;
+  bool closed_ = false;         // the program was closed from outside
+  Milliseconds closed_at_ = 0;  // when the close arrived, in order
+  bool end_recorded_ = false;
 };
 
 }  // namespace platform

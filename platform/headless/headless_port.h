@@ -33,6 +33,10 @@ class HeadlessPort final : public Port {
   void stall(Milliseconds ms) { now_ += ms; }
   // A key-down event, arrived now: every tick due by now comes first.
   void press(Integer key_code, Integer shift = 0);
+  // The window closed now (as by the window manager): the program ends with status 0.
+  void close();
+  // Records the game into `replay` from now on, as every port does (Driver::record).
+  void record(replay::Replay* replay) { driver_.record(replay); }
 
   // Runs after every output the player would see or hear (a frame, a beep, a box), with
   // its kind ("frame", "beep", "box") and, for a box, its text.

@@ -23,6 +23,7 @@
 
 #include "platform/core/platform_error.h"
 #include "platform/core/runtime.h"
+#include "platform/driver/playback.h"
 #include "platform/fontconfig/faces.h"
 #include "platform/render/decode.h"
 #include "platform/render/image.h"
@@ -201,7 +202,14 @@ class SdlPort final : public Port {
         keys_(options.keys),
         pads_(options.gamepads),
         renderer_(faces,
-                  fitting_scale(faces, form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
+                  fitting_scale(faces, form, video_.x11() ? read_desktop() : 1, options.zoom)),
+        playback_(options.playback != nullptr
+                      ? std::make_unique<PlaybackPort>(*this, *options.playback)
+                      : nullptr),
+        driver_(playback_ ? static_cast<Port&>(*playback_) : *this) {
+    if (playback_) playback_->follow(driver_.runtime());
+    driver_.record(options.record);
+  }
   // Errors about the window after it has gone (SDL's last requests come to light when it
   // closes its connection) are no longer the game's.
   ~SdlPort() override { game_window = 0; }
@@ -423,7 +431,8 @@ class SdlPort final : public Port {
   KeyLayout keys_;
   Gamepads pads_;  // after the video, which must outlast it
   Renderer renderer_;
-  Driver driver_{*this};
+  std::unique_ptr<PlaybackPort> playback_;  // in front of this port, for --replay
+  Driver driver_;
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is made
   std::optional<SDL_Event> waiting_;    // the event that ended the wait, not yet taken

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/core/form.h"
+#include "platform/replay/replay.h"
 #include "platform/sdl/keys.h"
 
 namespace platform {
@@ -32,6 +33,11 @@ struct WindowOptions {
   // Start SDL's gamepads even where no pad device is in sight (a pad that SDL makes itself,
   // a test's); by default only when the machine has pads to offer (platform/sdl/gamepad.h).
   bool gamepads = false;
+  // The game recorded into this replay as it is played (platform::Driver::record); null: none.
+  replay::Replay* record = nullptr;
+  // A replay played back in the window in place of the player's keys (PlaybackPort); null:
+  // the player plays.
+  const replay::Replay* playback = nullptr;
 };
 
 // Whether an error the X server reports (its error and request codes, the resource it names)

@@ -383,6 +383,49 @@ mergeInto(LibraryManager.library, {
       SwivletPage.element('screen').focus({preventScroll: true});
     },
 
+    replaySaid: function(text) {
+      var said = SwivletPage.element('replay-said');
+      said.textContent = text;
+      said.hidden = false;
+    },
+
+    // A replay file the player opens plays back as its link would: the page opens that link.
+    // Nothing of it leaves the page.
+    watchReplays: function() {
+      var choose = SwivletPage.element('replay-choose');
+      if (choose) {
+        choose.addEventListener('change', function() {
+          var file = choose.files && choose.files[0];
+          if (!file) return;
+          if (file.size > 16 * 1024 * 1024) {
+            SwivletPage.replaySaid('This replay cannot be played back: it is larger than ' +
+                                   'any game records.');
+            return;
+          }
+          file.text().then(function(text) {
+            var size = lengthBytesUTF8(text) + 1;
+            var at = _malloc(size);
+            stringToUTF8(text, at, size);
+            var answer = ccall('swivlet_replay_link', 'string', ['number', 'number'],
+                               [at, size - 1]);
+            _free(at);
+            if (answer.charAt(0) !== '#') {
+              SwivletPage.replaySaid(answer);
+              return;
+            }
+            location.hash = answer;
+            location.reload();
+          }, function() {
+            SwivletPage.replaySaid('This replay cannot be played back: the file cannot be read.');
+          });
+        });
+      }
+      // A link to a replay typed or pasted over the page's own plays it back too.
+      window.addEventListener('hashchange', function() {
+        if (/^#replay=/.test(location.hash)) location.reload();
+      });
+    },
+
     // The window's canvas pixels to a CSS pixel as it is shown: a box shown at that ratio is
     // at the window's size, whatever the device-pixel ratio has become since the window was
     // last fitted (a zoom).
@@ -395,9 +438,14 @@ mergeInto(LibraryManager.library, {
 
   // As the script starts: the words for a page that cannot run, the start held until the
   // page is seen and until the labels' glyphs the page has asked for are in (the program
-  // needs them first of all), the layout followed from the other tabs, and the layout's
-  // functions and the offline copy's glyphs the page's.
+  // needs them first of all), the layout followed from the other tabs, the replays of the
+  // page's link and files watched for, and the layout's functions and the offline copy's
+  // glyphs the page's.
+  $SwivletPage__deps: ['malloc', 'free'],
   $SwivletPage__postset: "SwivletPage.checkStart(); SwivletPage.startWhenSeen(); " +
+                         "if (document.readyState === 'loading') " +
+                         "document.addEventListener('DOMContentLoaded', SwivletPage.watchReplays); " +
+                         "else SwivletPage.watchReplays(); " +
                          "SwivletPage.startWithFirstGlyphs(); SwivletPage.followLayout(); " +
                          'window.swivletSetKeys = SwivletPage.setKeys; ' +
                          'window.swivletKeys = SwivletPage.keyLayout; ' +
@@ -503,6 +551,42 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('blur', SwivletPage.onFocusChange);
     canvas.addEventListener('pointerdown', SwivletPage.takeFocus);
     SwivletPage.element('keys-elsewhere').hidden = document.hasFocus();
+  },
+
+  // The replay in the page's link (#replay=…), as UTF-8 into `link` (`size` bytes): 0 when
+  // it is there, -1 when the link holds none, or the bytes it needs when `size` is too few.
+  swivlet_page_replay__deps: ['$SwivletPage'],
+  swivlet_page_replay: function(link, size) {
+    var match = /^#replay=(.*)$/.exec(location.hash);
+    if (!match) return -1;
+    var needed = lengthBytesUTF8(match[1]) + 1;
+    if (needed > size) return needed;
+    stringToUTF8(match[1], link, size);
+    return 0;
+  },
+
+  // The line above the game that says what a replay played back is (and whether it
+  // verifies), or why a replay file cannot be played back.
+  swivlet_replay_said__deps: ['$SwivletPage'],
+  swivlet_replay_said: function(text) {
+    SwivletPage.replaySaid(UTF8ToString(text));
+  },
+
+  // After a game of the player's: its replay offered as a file to save and as a link.
+  swivlet_replay_offer__deps: ['$SwivletPage'],
+  swivlet_replay_offer: function(text, link) {
+    var file = SwivletPage.element('replay-file');
+    if (file.href.indexOf('blob:') === 0) URL.revokeObjectURL(file.href);
+    file.href = URL.createObjectURL(new Blob([UTF8ToString(text)], {type: 'text/plain'}));
+    SwivletPage.element('replay-link').href =
+        location.pathname + location.search + '#replay=' + UTF8ToString(link);
+    SwivletPage.element('replay-offer').hidden = false;
+  },
+
+  // Suspends the program for `ms` milliseconds (a replay's box waits for its time to close).
+  swivlet_sleep__deps: ['$SwivletPage'],
+  swivlet_sleep: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) { setTimeout(wakeUp, Math.max(ms, 0)); });
   },
 
   // Says the board to a screen reader: the text of a polite live region.
@@ -700,6 +784,7 @@ mergeInto(LibraryManager.library, {
     window.removeEventListener('resize', SwivletPage.onResize);
     SwivletPage.element('keys-elsewhere').hidden = true;
     SwivletPage.element('screen').hidden = true;
+    SwivletPage.element('replay-said').hidden = true;  // the end's own words say it now
     var ended = SwivletPage.element('ended');
     var why = UTF8ToString(text);
     SwivletPage.element('ended-why').textContent = why;

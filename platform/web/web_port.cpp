@@ -18,9 +18,12 @@
 #include "platform/core/say.h"
 #include "platform/core/tone.h"
 #include "platform/driver/driver.h"
+#include "platform/driver/playback.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
 #include "platform/render/render.h"
+#include "platform/replay/replay.h"
+#include "platform/replay/verdict.h"
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/font.h"
@@ -48,6 +51,10 @@ void swivlet_box_close();
 void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
 void swivlet_page_end(int status, const char* text);
 void swivlet_say_board(const char* text);
+int swivlet_page_replay(char* link, int size);
+void swivlet_replay_said(const char* text);
+void swivlet_replay_offer(const char* text, const char* link);
+void swivlet_sleep(int ms);
 }
 
 namespace platform::web {
@@ -149,11 +156,24 @@ class PageBox final : public BoxView {
 // driver, which says when to call it next.
 class WebPort final : public Port {
  public:
-  explicit WebPort(std::unique_ptr<Form> form) : form_(std::move(form)) {
+  // `playback`: a replay played back in place of the player's keys.
+  WebPort(std::unique_ptr<Form> form, GameReplays replays, std::optional<replay::Replay> playback)
+      : form_(std::move(form)),
+        replays_(std::move(replays)),
+        playback_(std::move(playback)),
+        playback_port_(playback_ ? std::make_unique<PlaybackPort>(*this, *playback_) : nullptr),
+        driver_(playback_port_ ? static_cast<Port&>(*playback_port_) : *this) {
     const Renderer unit(faces_, 1);
     unit_width_ = unit.window_width(*form_);
     unit_height_ = unit.window_height(*form_);
     renderer_.emplace(faces_, page_scale());
+    if (playback_port_) {
+      playback_port_->follow(driver_.runtime());
+    } else {
+      recording_.version = replays_.version;
+      recording_.layout = swivlet_arrow_keys() != 0 ? "arrows" : "keypad";
+      driver_.record(&recording_);
+    }
   }
 
   // Loads the form; the page then runs the loop (swivlet_page_run). Where the glyphs of the
@@ -186,15 +206,41 @@ class WebPort final : public Port {
     fit_to_page();  // before the keys: a box they open comes at the new scale
     driver_.step();
     if (ended()) return -2;
-    return swivlet_keys_waiting() > 0 ? 0 : pads_.timeout(driver_.timeout(), now());
+    if (swivlet_keys_waiting() > 0) return 0;
+    int timeout = pads_.timeout(driver_.timeout(), now());
+    // A replay's keys wake the loop as the player's would.
+    if (const auto due = playback_port_ ? playback_port_->next_due() : std::nullopt) {
+      const auto until = static_cast<int>(std::clamp<Milliseconds>(*due - now(), 0, 1 << 30));
+      timeout = timeout < 0 ? until : std::min(timeout, until);
+    }
+    return timeout;
   }
 
-  // Once the program has ended, the page says so and offers a new game.
+  // Once the program has ended, the page says so and offers a new game; after a game of the
+  // player's, its replay too.
   bool ended() {
     if (!driver_.runtime().ended()) return false;
+    if (std::exchange(said_end_, true)) return true;
     const int status = driver_.runtime().exit_status();
+    if (playback_port_) {
+      // Played back to its end, the game is judged as the desktop judges it headless.
+      const std::string said =
+          playback_port_->stopped()
+              ? "You stopped the replay before its end."
+              : "The replay has ended: " +
+                    replay::judge(*playback_, playback_port_->replayed(), replays_.score(*form_))
+                        .line +
+                    ".";
+      swivlet_page_end(status, said.c_str());
+      return true;
+    }
     swivlet_page_end(status,
                      status == 0 ? "The game has ended." : "The game has ended with an error.");
+    recording_.score = replays_.score(*form_);
+    if (!replay::check(recording_)) {
+      swivlet_replay_offer(replay::write(recording_).c_str(),
+                           replay::encode_compact(recording_).c_str());
+    }
     return true;
   }
 
@@ -203,7 +249,9 @@ class WebPort final : public Port {
     return static_cast<Milliseconds>(std::floor(emscripten_get_now()));
   }
 
-  void wait(int /*timeout*/) override {}  // the page's timers call step() instead
+  // The page's timers call step() instead; only a replay's box waits here, for its time to
+  // close (the program sleeps, the page runs on).
+  void wait(int timeout) override { swivlet_sleep(timeout < 0 ? 250 : std::min(timeout, 250)); }
 
   std::optional<Input> take() override {
     std::array<char, 32> code{};
@@ -269,6 +317,11 @@ class WebPort final : public Port {
 
  private:
   std::unique_ptr<Form> form_;
+  GameReplays replays_;
+  std::optional<replay::Replay> playback_;
+  std::unique_ptr<PlaybackPort> playback_port_;  // in front of this port, for a replay
+  replay::Replay recording_;                     // the player's game
+  bool said_end_ = false;
   // The scale the page's viewport and zoom ask for.
   [[nodiscard]] int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
 
@@ -315,7 +368,7 @@ class WebPort final : public Port {
   std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes
   // The view (swivlet_page_view) whose scale's glyphs could not be had (0: none).
   int refused_view_ = 0;
-  Driver driver_{*this};
+  Driver driver_;
   Bitmap frame_;  // the window's pixels, drawn whole for every frame
   PagePads pads_;
   std::string said_;  // the board as the screen-reader line last said it
@@ -324,10 +377,44 @@ class WebPort final : public Port {
 // The page's game, between the calls of its timers.
 std::unique_ptr<WebPort> page;  // the page calls in through swivlet_step
 
+// The replay in the page's link: none without one; else the replay or why there is none.
+// (Apart from the loop's way to the waits, which Asyncify instruments: it never waits.)
+[[gnu::noinline]] std::optional<replay::Parsed> replay_in_link(const std::string& version) {
+  std::string link(64, '\0');
+  int needed = swivlet_page_replay(link.data(), static_cast<int>(link.size()));
+  if (needed < 0) return std::nullopt;
+  if (needed > 0) {
+    if (static_cast<std::size_t>(needed) > replay::max_bytes) {
+      return replay::Parsed{.replay = std::nullopt, .error = "it is longer than any game records"};
+    }
+    link.assign(static_cast<std::size_t>(needed), '\0');
+    needed = swivlet_page_replay(link.data(), static_cast<int>(link.size()));
+  }
+  if (const auto end = link.find('\0'); end != std::string::npos) link.resize(end);
+  replay::Parsed parsed = replay::decode_compact(link);
+  if (parsed.replay && parsed.replay->version != version) {
+    parsed.error =
+        "it was recorded by Swivlet " + parsed.replay->version + ", and this is " + version;
+    parsed.replay.reset();
+  }
+  return parsed;
+}
+
 }  // namespace
 
-void run_in_page(std::unique_ptr<Form> form) {
-  page = std::make_unique<WebPort>(std::move(form));
+void run_in_page(std::unique_ptr<Form> form, GameReplays replays) {
+  std::optional<replay::Replay> playback;
+  if (auto linked = replay_in_link(replays.version)) {
+    if (!linked->replay) {
+      swivlet_page_end(2, ("This replay cannot be played back: " + linked->error + ".").c_str());
+      return;
+    }
+    swivlet_replay_said(
+        ("Watching a replay: it records score " + std::to_string(linked->replay->score) + ".")
+            .c_str());
+    playback = std::move(linked->replay);
+  }
+  page = std::make_unique<WebPort>(std::move(form), std::move(replays), std::move(playback));
   page->start();
 }
 
@@ -336,6 +423,25 @@ void show_failure(const std::string& reason) {
 }
 
 }  // namespace platform::web
+
+// Called by the page with a replay's text (a file the player opened, `size` bytes): the
+// link's fragment that plays it back ("#replay=…"), or a sentence that says why it cannot be.
+// (Valid until the next call.)
+extern "C" EMSCRIPTEN_KEEPALIVE const char* swivlet_replay_link(const char* text, int size) {
+  using namespace platform;
+  static std::string answer;
+  const replay::Parsed parsed =
+      replay::parse(std::string_view(text, static_cast<std::size_t>(std::max(size, 0))));
+  if (!parsed.replay) {
+    answer = "This replay cannot be played back: " + parsed.error + ".";
+  } else if (parsed.replay->version != SWIVLET_VERSION) {
+    answer = "This replay cannot be played back: it was recorded by Swivlet " +
+             parsed.replay->version + ", and this is " SWIVLET_VERSION ".";
+  } else {
+    answer = "#replay=" + replay::encode_compact(*parsed.replay);
+  }
+  return answer.c_str();
+}
 
 // Called by the page's timers and key events (page.js): one turn of the loop.
 extern "C" EMSCRIPTEN_KEEPALIVE int swivlet_step() {
