@@ -313,15 +313,13 @@ mergeInto(LibraryManager.library, {
     // Where the layout puts a canvas between device pixels (centred in a width or height of
     // an odd number of device pixels, under a line of text of a fractional height, at a
     // ratio of 2.625 …), the browser would resample its pixels: the canvas is moved onto
-    // whole ones. The page's layout places things at 64ths of a CSS pixel, so the canvas
-    // goes to the nearest place that is both such a place and a whole number of device
-    // pixels (gridStep); the browser then paints its box, of the canvas's size in device
-    // pixels, on whole pixels. Done again whenever the layout or the ratio changes
-    // (watchLayout).
+    // whole ones. A browser may paint a box on whole CSS pixels, so the canvas goes to the
+    // nearest place that is both a whole number of CSS pixels and of device pixels, a
+    // multiple of gridStep (8 CSS pixels, 21 device pixels, at 2.625). Done again whenever
+    // the layout or the ratio changes (watchLayout).
     gridStep: function(ratio) {
-      for (var sixtyfourths = 1; sixtyfourths <= 4096; ++sixtyfourths) {
-        var device = sixtyfourths / 64 * ratio;
-        if (Math.abs(device - Math.round(device)) < 1e-6) return sixtyfourths / 64;
+      for (var step = 1; step <= 64; ++step) {
+        if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-6) return step;
       }
       return 1;
     },
@@ -338,8 +336,9 @@ mergeInto(LibraryManager.library, {
                                             : [window.scrollX, window.scrollY];
       var x = place.left - shift[0] + scrolled[0];
       var y = place.top - shift[1] + scrolled[1];
-      var to = [Math.round((Math.round(x / step) * step - x) * 64) / 64,
-                Math.round((Math.round(y / step) * step - y) * 64) / 64];
+      var to = [Math.round(x / step) * step - x, Math.round(y / step) * step - y];
+      // The layout's own places are 64ths of a CSS pixel.
+      to = [Math.round(to[0] * 64) / 64, Math.round(to[1] * 64) / 64];
       if (to[0] === shift[0] && to[1] === shift[1]) return;
       canvas.swivletShift = to;
       canvas.style.position = 'relative';
@@ -536,6 +535,11 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('focus', SwivletPage.onFocusChange);
     window.addEventListener('blur', SwivletPage.onFocusChange);
     canvas.addEventListener('pointerdown', SwivletPage.takeFocus);
+    // A tap on a box is the pointer's alone: the click a browser makes of it afterwards would
+    // land on whatever the box, closed by the tap, leaves there (the page's "Play again").
+    SwivletPage.element('box-pixels').addEventListener('touchend', function(event) {
+      if (event.cancelable) event.preventDefault();
+    });
     SwivletPage.element('keys-elsewhere').hidden = document.hasFocus();
   },
 
