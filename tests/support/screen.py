@@ -8,10 +8,15 @@ import numpy
 from PIL import Image
 
 
-def screenshot(page):
+def screenshot(page, clip=None):
     """The tab's view as the screen shows it, in device pixels: an array of rows of
-    0xRRGGBB."""
-    shot = page.send("Page.captureScreenshot", format="png")
+    0xRRGGBB. `clip`: only the part (left, top, right, bottom) of the view, in CSS pixels
+    (quicker for a large view at a high ratio); the array then starts at its top left."""
+    options = {}
+    if clip is not None:
+        options["clip"] = {"x": clip[0], "y": clip[1], "width": clip[2] - clip[0],
+                           "height": clip[3] - clip[1], "scale": 1}
+    shot = page.send("Page.captureScreenshot", format="png", **options)
     image = Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
     return packed(numpy.asarray(image))
 
@@ -19,6 +24,15 @@ def screenshot(page):
 def packed(rgb):
     rgb = rgb.astype(numpy.uint32)
     return (rgb[..., 0] << 16) | (rgb[..., 1] << 8) | rgb[..., 2]
+
+
+def canvas(page, element):
+    """The canvas's own pixels as an array of rows of 0xRRGGBB: its backing store as the
+    canvas writes it losslessly (a PNG; a tenth of the time of getImageData's bytes through
+    the DevTools socket for a large canvas, and the same pixels, as test_fit checks)."""
+    url = page.evaluate(f"document.getElementById('{element}').toDataURL('image/png')")
+    data = base64.b64decode(url.split(",", 1)[1])
+    return packed(numpy.asarray(Image.open(io.BytesIO(data)).convert("RGB")))
 
 
 def pixels(rows):

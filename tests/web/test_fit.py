@@ -10,9 +10,12 @@ import sys
 import time
 import unittest
 
+import numpy
+
 from support.devtools import ESCAPE, KEYS, LEFT, NUM_LOCK_OFF, RETURN, type_keys
 from support.game import WINDOW_WIDTH, start_board
-from support.screen import pixels, placed, screenshot, where_shown
+from support.game import describe_difference
+from support.screen import canvas, pixels, placed, screenshot, where_shown
 from support.solver import shortest_solution
 from support.web import WebTestCase, box_rendering, set_viewport
 
@@ -87,14 +90,19 @@ class Fit(WebTestCase):
         until `timeout`, for a layout that is still settling)."""
         deadline = time.monotonic() + timeout
         while True:
-            canvas = pixels(page.canvas(element))
-            left, top, *_ = placed(page, element)
-            found, differ = where_shown(screenshot(page), canvas, (left, top))
+            own = canvas(page, element)
+            left, top, right, bottom = placed(page, element)
+            # The shot of the canvas's place and a little more, in the view.
+            width, height, ratio = view(page)
+            clip = [max(0, int(left / ratio) - 2), max(0, int(top / ratio) - 2),
+                    min(width, int(right / ratio) + 3), min(height, int(bottom / ratio) + 3)]
+            left, top = left - clip[0] * ratio, top - clip[1] * ratio
+            found, differ = where_shown(screenshot(page, clip), own, (left, top))
             if found is not None and abs(found[0] - left) < 1 and abs(found[1] - top) < 1:
                 return
             if time.monotonic() >= deadline:
                 self.fail(f"{what}: the screen does not show the canvas's pixels at its place "
-                          f"({left}, {top}) device pixels; {differ} of {canvas.size} differ "
+                          f"({left}, {top}) device pixels; {differ} of {own.size} differ "
                           f"at the best place near it" if found is None else
                           f"{what}: shown at {found}, not at its place ({left}, {top})")
             time.sleep(0.1)
@@ -126,8 +134,13 @@ class Fit(WebTestCase):
                             f"{what}: scale {scale + 1} would fit a room of {room} too")
         else:
             self.assertEqual(scale, 1, f"{what}: no scale fits, the box is not at 1")
-        self.assert_canvas_becomes(page, box_rendering(keys, number, scale),
-                                   f"{what}: the box at scale {scale}", element="box-pixels")
+        expected = pixels(box_rendering(keys, number, scale))
+        deadline = time.monotonic() + 5
+        while not numpy.array_equal(canvas(page, "box-pixels"), expected):
+            if time.monotonic() >= deadline:
+                self.fail(f"{what}: the box at scale {scale}: " + describe_difference(
+                    page.canvas("box-pixels"), box_rendering(keys, number, scale)))
+            time.sleep(0.05)
         scrolls = page.evaluate("""(() => {
             const page = document.documentElement, layer = document.getElementById('box');
             return [page.scrollWidth > page.clientWidth, layer.scrollWidth > layer.clientWidth,
@@ -183,11 +196,25 @@ class Fit(WebTestCase):
                     # Another layout: the on-screen keys shown.
                     page.click(*self.middle(page, "#pad-toggle"))
                     page.wait_for("!document.getElementById('pad').hidden", 5, "no keys")
-                    self.assert_shown_exactly(page, "screen", "the window beside the keys")
+                    self.assert_shown_exactly(page, "screen", "the window with the keys")
                     type_keys(page, [ESCAPE])
                     self.wait_for_box(page, "farewell box")
                     self.assert_shown_exactly(page, "box-pixels", "the farewell box")
                     page.close()
+        # The ratio changed on a page as it is (a zoom, the window moved to another screen):
+        # the window, and then the box over it, stand on whole pixels again.
+        page = self.open_game(viewport=(390, 844, 1))
+        # (The quick reading of a canvas's pixels is getImageData's.)
+        self.assertTrue(numpy.array_equal(canvas(page, "screen"), pixels(page.canvas())))
+        for element in ["screen", "box-pixels"]:
+            if element == "box-pixels":
+                type_keys(page, [ESCAPE])
+                self.wait_for_box(page, "farewell box")
+            for ratio in RATIOS[1:] + RATIOS[:1]:
+                with self.subTest(changed_to=ratio, shown=element):
+                    set_viewport(page, 390, 844, ratio)
+                    page.wait_for(f"devicePixelRatio === {ratio}", 5, "no new ratio")
+                    self.assert_shown_exactly(page, element, f"{element} at {ratio}")
 
     def middle(self, page, selector):
         left, top, right, bottom = rect(page, selector)
@@ -261,21 +288,26 @@ class Redraw(WebTestCase):
 
 
 class Words(WebTestCase):
+    wait_for_stable = Fit.wait_for_stable
+
     def test_the_hint_and_the_keys_line_take_their_room_without_moving_the_game(self):
         for screen in [(1280, 800, 1), (390, 844, 3)]:
             with self.subTest(screen=screen):
                 page = self.open_game(viewport=screen)
-                before = rect(page, "#screen")
+                where = "document.getElementById('screen').getBoundingClientRect().toJSON()"
+                before = self.wait_for_stable(page, where, "the game's place")
                 page.key(*NUM_LOCK_OFF[LEFT])
                 page.wait_for("!document.getElementById('numlock').hidden", 5, "no hint")
-                self.assertEqual(rect(page, "#screen"), before, "the hint moved the game")
+                self.assertEqual(self.wait_for_stable(page, where, "the game's place"), before,
+                                 "the hint moved the game")
                 page.key(*KEYS[LEFT])
                 page.wait_for("document.getElementById('numlock').hidden", 5, "the hint stays")
                 # Another window takes the keys.
                 page.evaluate("window.dispatchEvent(new FocusEvent('blur'))")
                 page.wait_for("!document.getElementById('keys-elsewhere').hidden", 5,
                               "no line that the keys go elsewhere")
-                self.assertEqual(rect(page, "#screen"), before, "the keys' line moved the game")
+                self.assertEqual(self.wait_for_stable(page, where, "the game's place"), before,
+                                 "the keys' line moved the game")
                 page.close()
 
     def test_the_help_names_the_keys_of_the_layout_in_use(self):
