@@ -57,6 +57,7 @@
   function showPad(shown) {
     pad.hidden = !shown;
     padToggle.setAttribute('aria-pressed', String(shown));
+    document.documentElement.classList.toggle('with-pad', shown);  // shell.css: beside the game
   }
   showPad(window.matchMedia('(pointer: coarse)').matches);
   keepFocus(padToggle, function () { showPad(pad.hidden); });
