@@ -139,6 +139,50 @@ TEST(MessageBoxLayout, ScaleTwoDoublesEveryLengthAndRendersTheTextLarger) {
   }
 }
 
+// The one rule for a box's scale on every backend: the largest at or below the window's at
+// which the whole box lies in the room it has.
+TEST(MessageBoxLayout, ABoxTakesTheLargestScaleUpToTheWindowsThatFitsItsRoom) {
+  struct Case {
+    const char* what;
+    int unit_width, unit_height, room_width, room_height, most, scale;
+  };
+  const Case cases[] = {
+      {"room for more than the window's: the window's", 394, 115, 3840, 2160, 4, 4},
+      {"exactly the room at the window's scale", 394, 115, 1182, 345, 3, 3},
+      {"one pixel short at the window's scale", 394, 115, 1181, 345, 3, 2},
+      {"the width decides", 394, 115, 800, 2000, 8, 2},
+      {"the height decides", 394, 115, 4000, 300, 8, 2},
+      {"room for exactly one", 394, 115, 394, 115, 6, 1},
+      {"smaller than the box at 1: still 1", 394, 115, 240, 90, 4, 1},
+      {"no room at all: 1", 394, 115, 0, -16, 4, 1},
+      {"a window at scale 1 keeps its box at 1", 394, 115, 3840, 2160, 1, 1},
+      {"a scale below 1 counts as 1", 394, 115, 3840, 2160, 0, 1},
+      {"a box of no size: the window's", 0, 115, 100, 100, 5, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        MessageBox::fitting_scale(c.unit_width, c.unit_height, c.room_width, c.room_height, c.most),
+        c.scale)
+        << c.what;
+  }
+  // At compile time too: the backends may hold it in a constant.
+  static_assert(MessageBox::fitting_scale(394, 115, 1200, 800, 8) == 3);
+}
+
+// A box whose view changes size while it is open is drawn at the new scale as if it had
+// opened at it, and a closing key pressed before still closes it.
+TEST(MessageBoxLayout, ABoxRescaledWhileOpenIsTheBoxOfItsNewScaleAndKeepsItsKeys) {
+  MessageBox box(desktop_faces(), end_text, 3, true);
+  box.key_down(27, false);
+  box.rescale(2);
+  MessageBox two(desktop_faces(), end_text, 2, true);
+  EXPECT_EQ(box.scale(), 2);
+  EXPECT_EQ(box.width(), two.width());
+  EXPECT_EQ(box.ok_button(), two.ok_button());
+  EXPECT_EQ(box.picture(), two.picture());
+  EXPECT_TRUE(box.key_up(27));
+}
+
 TEST(MessageBoxLayout, WithoutAWindowManagerTheBoxDrawsItsOwnTitleLine) {
   MessageBox plain(desktop_faces(), end_text, 1, false);
   MessageBox titled(desktop_faces(), end_text, 1, true);

@@ -99,7 +99,9 @@ std::vector<Font> MessageBox::fonts() {
 }
 
 MessageBox::MessageBox(FaceSource& faces, const std::string& text, int scale, bool titled)
-    : scale_(std::max(scale, 1)), renderer_(std::make_unique<Renderer>(faces, scale_)) {
+    : faces_(&faces),
+      scale_(std::max(scale, 1)),
+      renderer_(std::make_unique<Renderer>(faces, scale_)) {
   // The layout is measured at 96 dpi, whatever the scale: a box at scale k is then exactly
   // k times as large, with the same lines.
   Renderer measure(faces, 1);
@@ -121,6 +123,13 @@ MessageBox::MessageBox(FaceSource& faces, const std::string& text, int scale, bo
 }
 
 MessageBox::~MessageBox() = default;
+
+void MessageBox::rescale(int scale) {
+  scale = std::max(scale, 1);
+  if (scale == scale_) return;
+  scale_ = scale;
+  renderer_ = std::make_unique<Renderer>(*faces_, scale_);
+}
 
 void MessageBox::draw(const BitmapView& target) {
   const int k = scale_;

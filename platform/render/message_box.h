@@ -11,6 +11,7 @@
 // line ("Swivlet") and frame.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,22 @@ class MessageBox {
   MessageBox(const MessageBox&) = delete;
   MessageBox& operator=(const MessageBox&) = delete;
 
+  // The scale a box takes, on every backend: the largest at or below `most` (the window's)
+  // at which a box `unit_width` × `unit_height` pixels at scale 1 lies wholly in a room
+  // `room_width` × `room_height` pixels (the screen less a window manager's frame, the
+  // page's view less a margin); 1 when even that does not fit, and the backend lets the
+  // player reach the rest.
+  [[nodiscard]] static constexpr int fitting_scale(int unit_width, int unit_height, int room_width,
+                                                   int room_height, int most) {
+    most = std::max(most, 1);
+    if (unit_width <= 0 || unit_height <= 0) return most;
+    return std::clamp(std::min(room_width / unit_width, room_height / unit_height), 1, most);
+  }
+
   [[nodiscard]] int scale() const { return scale_; }
+  // The same box, laid out as it is, at another scale (the view it is shown in has changed
+  // size); its keys and the pointer's button keep their state.
+  void rescale(int scale);
   // The whole box in pixels at its scale.
   [[nodiscard]] int width() const { return width_ * scale_; }
   [[nodiscard]] int height() const { return height_ * scale_; }
@@ -83,6 +99,7 @@ class MessageBox {
   void draw_frame(const BitmapView& target);
   void draw_button(const BitmapView& target);
 
+  FaceSource* faces_;
   int scale_;
   std::unique_ptr<Renderer> renderer_;  // at the box's scale
   std::vector<std::string> lines_;

@@ -140,10 +140,9 @@ std::unique_ptr<MessageBox> fitted_box(FaceSource& faces, SDL_Window* owner,
   const FrameEdges edges = frame_edges(framed);
   const int room_w = screen.w - edges.left - edges.right;
   const int room_h = screen.h - edges.top - edges.bottom;
-  if (box->width() <= room_w && box->height() <= room_h) return box;
-  const int unit_w = box->width() / scale, unit_h = box->height() / scale;
-  const int fits = std::max(1, std::min(room_w / unit_w, room_h / unit_h));
-  if (fits >= scale) return box;
+  const int fits = MessageBox::fitting_scale(
+      box->width() / box->scale(), box->height() / box->scale(), room_w, room_h, box->scale());
+  if (fits == box->scale()) return box;
   return std::make_unique<MessageBox>(faces, text, fits, !framed);
 }
 

@@ -286,7 +286,9 @@ void add(Faces& faces, const std::uint8_t* data, std::size_t size) {
       faces.push_back(std::make_unique<StoredFace>(std::move(face)));
     } else if (face.holds(**same)) {
       **same = std::move(face);
-    } else {
+    } else if (!(*same)->holds(face)) {
+      // (A face the page has with every character of the new one already, from a text file
+      // taken before a box file of another scale, stays as it is.)
       throw PlatformError("two files of glyphs hold different characters of one face");
     }
   }

@@ -52,8 +52,9 @@ using Faces = std::vector<std::unique_ptr<StoredFace>>;
 
 // Adds a file's faces. A face at a size the page has already is one drawn for more
 // characters (the text files' faces hold every character the box files' do): it takes the
-// place of the one there, so that the faces open on it have the new glyphs too. Throws
-// PlatformError as read_file does, and when the new face holds less than the old.
+// place of the one there, so that the faces open on it have the new glyphs too; one drawn for
+// no more than the one there leaves it as it is. Throws PlatformError as read_file does, and
+// when each of the two holds characters the other does not.
 void add(Faces& faces, const std::uint8_t* data, std::size_t size);
 
 // Whether every regular face has glyphs drawn for every character of `text` (a message

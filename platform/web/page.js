@@ -23,6 +23,7 @@ mergeInto(LibraryManager.library, {
     audio: null,      // the AudioContext, made at the first beep
     frames: 0,
     ended: false,
+    soon: false,      // the view has changed: the step after the one that runs comes at once
 
     // The keys' layout, 'keypad' or 'arrows' (for a keyboard without a keypad: the arrows,
     // Enter and the right Shift send the keypad's codes), remembered in the page's storage.
@@ -69,6 +70,12 @@ mergeInto(LibraryManager.library, {
     },
 
     element: function(id) { return document.getElementById(id); },
+
+    // A box larger than the page's view scrolls; it shows its middle, and OK, in view.
+    middle: function(layer) {
+      layer.scrollLeft = (layer.scrollWidth - layer.clientWidth) / 2;
+      layer.scrollTop = (layer.scrollHeight - layer.clientHeight) / 2;
+    },
 
     // The page's surround waits with its text until the game shows its first frame or says
     // why it cannot (index.html).
@@ -277,7 +284,9 @@ mergeInto(LibraryManager.library, {
       Promise.resolve(ccall('swivlet_step', 'number', [], [], {async: true}))
           .then(function(next) {
             SwivletPage.stepping = false;
-            SwivletPage.schedule(SwivletPage.keys.length > 0 ? 0 : next);
+            var now = SwivletPage.keys.length > 0 || SwivletPage.soon;
+            SwivletPage.soon = false;
+            SwivletPage.schedule(now && next > -2 ? 0 : next);
           });
     },
 
@@ -292,12 +301,94 @@ mergeInto(LibraryManager.library, {
       context.putImageData(image, 0, 0);
     },
 
-    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio, or
-    // `ratio` when given.
-    fit: function(canvas, width, height, ratio) {
-      ratio = ratio || window.devicePixelRatio || 1;
-      canvas.style.width = (width / ratio) + 'px';
-      canvas.style.height = (height / ratio) + 'px';
+    // One canvas pixel on one device pixel: the CSS size undoes the device-pixel ratio, and
+    // the canvas stands on whole device pixels (snap). A browser may paint a box on whole
+    // CSS pixels, and a canvas of 895 device pixels at a ratio of 3 is not a whole number of
+    // them: it is laid out at the whole number nearest, and a transform stretches that to
+    // exactly its device pixels.
+    fit: function(canvas, width, height) {
+      var ratio = window.devicePixelRatio || 1;
+      var css = [width / ratio, height / ratio];
+      var laid = [Math.max(1, Math.round(css[0])), Math.max(1, Math.round(css[1]))];
+      var size = [laid[0] + 'px', laid[1] + 'px'];
+      var stretch = css[0] === laid[0] && css[1] === laid[1] ? '' :
+          'scale(' + css[0] / laid[0] + ', ' + css[1] / laid[1] + ')';
+      if (canvas.style.width === size[0] && canvas.style.height === size[1] &&
+          canvas.swivletStretch === stretch) {
+        return;
+      }
+      canvas.style.width = size[0];
+      canvas.style.height = size[1];
+      canvas.style.transformOrigin = '0 0';
+      canvas.style.transform = stretch;
+      canvas.swivletStretch = stretch;
+      SwivletPage.snap(canvas);
+    },
+
+    // Where the layout puts a canvas between device pixels (centred in a width or height of
+    // an odd number of device pixels, under a line of text of a fractional height, at a
+    // ratio of 2.625 …), the browser would resample its pixels: the canvas is moved onto
+    // whole ones. A browser may paint a box on whole CSS pixels, so the canvas goes to the
+    // nearest place that is both a whole number of CSS pixels and of device pixels, a
+    // multiple of gridStep (8 CSS pixels, 21 device pixels, at 2.625). Done again whenever
+    // the layout or the ratio changes (watchLayout).
+    gridStep: function(ratio) {
+      for (var step = 1; step <= 64; ++step) {
+        if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-6) return step;
+      }
+      return 1;
+    },
+    snap: function(canvas) {
+      if (canvas.hidden) return;
+      var ratio = window.devicePixelRatio || 1;
+      var step = SwivletPage.gridStep(ratio);
+      var shift = canvas.swivletShift || [0, 0];
+      var place = canvas.getBoundingClientRect();
+      // Where the layout puts it in what scrolls it (the box's layer, or the page), which
+      // scrolls by whole device pixels.
+      var layer = SwivletPage.element('box');
+      var scrolled = layer.contains(canvas) ? [layer.scrollLeft, layer.scrollTop]
+                                            : [window.scrollX, window.scrollY];
+      var x = place.left - shift[0] + scrolled[0];
+      var y = place.top - shift[1] + scrolled[1];
+      var to = [Math.round(x / step) * step - x, Math.round(y / step) * step - y];
+      // The layout's own places are 64ths of a CSS pixel.
+      to = [Math.round(to[0] * 64) / 64, Math.round(to[1] * 64) / 64];
+      if (to[0] === shift[0] && to[1] === shift[1]) return;
+      canvas.swivletShift = to;
+      canvas.style.position = 'relative';
+      canvas.style.left = to[0] + 'px';
+      canvas.style.top = to[1] + 'px';
+    },
+    snapAll: function() {
+      SwivletPage.snap(SwivletPage.element('screen'));
+      if (SwivletPage.boxOpen) SwivletPage.snap(SwivletPage.element('box-pixels'));
+    },
+    // Any change of size on the page can move the canvases: the page's parts, the view, the
+    // canvases themselves. The observer's call comes after the layout and before the frame
+    // is painted.
+    watchLayout: function() {
+      if (typeof ResizeObserver !== 'function') return;
+      var watch = new ResizeObserver(SwivletPage.snapAll);
+      var watched = [document.documentElement, document.body];
+      [document.body, SwivletPage.element('game'), SwivletPage.element('box')].forEach(
+          function(parent) {
+            if (parent) watched.push.apply(watched, parent.children);
+          });
+      watched.forEach(function(element) { watch.observe(element); });
+      window.addEventListener('scroll', SwivletPage.snapAll, {passive: true});
+      SwivletPage.element('box').addEventListener('scroll', SwivletPage.snapAll,
+                                                  {passive: true});
+    },
+
+    // The room a box has in the view, in device pixels: the view less a margin all round.
+    boxMargin: 8,
+    boxRoom: function() {
+      var ratio = window.devicePixelRatio || 1;
+      var view = document.documentElement;
+      var margin = 2 * SwivletPage.boxMargin;
+      return [Math.floor((view.clientWidth - margin) * ratio),
+              Math.floor((view.clientHeight - margin) * ratio)];
     },
 
     // The window's scale: the largest whole number at which it takes at most 90 % of the
@@ -347,13 +438,27 @@ mergeInto(LibraryManager.library, {
     },
 
     // The viewport or the zoom (the device-pixel ratio) has changed: the pixels shown keep
-    // one canvas pixel on one device pixel, and the program picks the scale anew (at once,
-    // or when the open box closes).
+    // one canvas pixel on one device pixel, and the program picks the scales anew at once:
+    // the window's in its next step, or, while a box is open, the window's and the box's
+    // through the box's input.
     onResize: function() {
-      SwivletPage.fit(SwivletPage.element('screen'), SwivletPage.element('screen').width,
-                      SwivletPage.element('screen').height);
+      var screen = SwivletPage.element('screen');
+      SwivletPage.fit(screen, screen.width, screen.height);
+      if (SwivletPage.boxOpen) {
+        var box = SwivletPage.element('box-pixels');
+        SwivletPage.fit(box, box.width, box.height);
+      }
+      SwivletPage.snapAll();
       SwivletPage.watchZoom();
-      if (!SwivletPage.boxOpen) SwivletPage.resume();
+      if (SwivletPage.ended) return;
+      if (SwivletPage.boxOpen) {
+        var pending = SwivletPage.boxInput.some(function(input) { return input[0] === 7; });
+        if (!pending) SwivletPage.boxInput.push([7, '', 0, 0]);
+        SwivletPage.resume();
+      } else {
+        SwivletPage.soon = SwivletPage.stepping;
+        SwivletPage.schedule(0);
+      }
     },
 
     // A zoom changes the device-pixel ratio, which a resolution query tells, also where the
@@ -426,14 +531,6 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // The window's canvas pixels to a CSS pixel as it is shown: a box shown at that ratio is
-    // at the window's size, whatever the device-pixel ratio has become since the window was
-    // last fitted (a zoom).
-    windowRatio: function() {
-      var screen = SwivletPage.element('screen');
-      var shown = screen.getBoundingClientRect().width;
-      return shown > 0 ? screen.width / shown : window.devicePixelRatio || 1;
-    },
   },
 
   // As the script starts: the words for a page that cannot run, the start held until the
@@ -455,6 +552,14 @@ mergeInto(LibraryManager.library, {
   swivlet_arrow_keys__deps: ['$SwivletPage'],
   swivlet_arrow_keys: function() {
     return SwivletPage.keyLayout() === 'arrows' ? 1 : 0;
+  },
+
+  // The room a box has in the view (boxRoom): its width and height into size[0], size[1].
+  swivlet_page_box_room__deps: ['$SwivletPage'],
+  swivlet_page_box_room: function(size) {
+    var room = SwivletPage.boxRoom();
+    HEAP32[size >> 2] = room[0];
+    HEAP32[(size >> 2) + 1] = room[1];
   },
 
   swivlet_page_scale__deps: ['$SwivletPage'],
@@ -540,6 +645,8 @@ mergeInto(LibraryManager.library, {
     canvas.height = height;
     SwivletPage.fit(canvas, width, height);
     canvas.hidden = false;
+    SwivletPage.snap(canvas);
+    SwivletPage.watchLayout();
     canvas.focus();
     // The form has loaded and its timers count from now.
     if (window.performance && performance.mark) performance.mark('swivlet-open');
@@ -550,6 +657,11 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('focus', SwivletPage.onFocusChange);
     window.addEventListener('blur', SwivletPage.onFocusChange);
     canvas.addEventListener('pointerdown', SwivletPage.takeFocus);
+    // A tap on a box is the pointer's alone: the click a browser makes of it afterwards would
+    // land on whatever the box, closed by the tap, leaves there (the page's "Play again").
+    SwivletPage.element('box-pixels').addEventListener('touchend', function(event) {
+      if (event.cancelable) event.preventDefault();
+    });
     SwivletPage.element('keys-elsewhere').hidden = document.hasFocus();
   },
 
@@ -650,7 +762,6 @@ mergeInto(LibraryManager.library, {
     var layer = SwivletPage.element('box');
     var canvas = SwivletPage.element('box-pixels');
     SwivletPage.paint(canvas, rgba, width, height);
-    SwivletPage.fit(canvas, width, height, SwivletPage.windowRatio());
     canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
     SwivletPage.element('box-text').textContent = UTF8ToString(text);
     SwivletPage.boxInput = [];
@@ -693,15 +804,21 @@ mergeInto(LibraryManager.library, {
     }
     SwivletPage.boxOpen = true;
     layer.hidden = false;
-    // A box larger than the page's view scrolls; it opens with its middle, and OK, in view.
-    layer.scrollLeft = (layer.scrollWidth - layer.clientWidth) / 2;
-    layer.scrollTop = (layer.scrollHeight - layer.clientHeight) / 2;
+    SwivletPage.fit(canvas, width, height);
+    SwivletPage.middle(layer);
     layer.focus();
   },
 
+  // The box drawn anew; at a new scale (the view changed size), at its new size and place.
   swivlet_box_paint__deps: ['$SwivletPage'],
-  swivlet_box_paint: function(rgba, width, height) {
-    SwivletPage.paint(SwivletPage.element('box-pixels'), rgba, width, height);
+  swivlet_box_paint: function(rgba, width, height, okLeft, okTop, okWidth, okHeight) {
+    var canvas = SwivletPage.element('box-pixels');
+    var resized = canvas.width !== width || canvas.height !== height;
+    SwivletPage.paint(canvas, rgba, width, height);
+    if (!resized) return;
+    canvas.dataset.ok = [okLeft, okTop, okWidth, okHeight].join(',');
+    SwivletPage.fit(canvas, width, height);
+    SwivletPage.middle(SwivletPage.element('box'));
   },
 
   // Suspends the program until the box gets a key or the pointer's button does something;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@
 extern "C" {
 int swivlet_page_fit_scale(int unit_width, int unit_height);
 int swivlet_page_view();
+void swivlet_page_box_room(int* size);
 void swivlet_page_open(int width, int height);
 void swivlet_present(const std::uint8_t* rgba, int width, int height);
 int swivlet_keys_waiting();
@@ -45,7 +47,8 @@ void swivlet_page_run();
 int swivlet_arrow_keys();
 void swivlet_box_open(const std::uint8_t* rgba, int width, int height, int ok_left, int ok_top,
                       int ok_width, int ok_height, const char* text);
-void swivlet_box_paint(const std::uint8_t* rgba, int width, int height);
+void swivlet_box_paint(const std::uint8_t* rgba, int width, int height, int ok_left, int ok_top,
+                       int ok_width, int ok_height);
 int swivlet_box_next(char* code, int code_size, int* place);
 void swivlet_box_close();
 void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
@@ -91,15 +94,29 @@ enum BoxInput {
   pointer_released = 4,
   box_key_up = 5,
   box_pad_button = 6,
+  box_view_resized = 7,
 };
 
+// The room a box has in the page's view, in device pixels.
+struct BoxRoom {
+  int width = 0, height = 0;
+};
+BoxRoom box_room() {
+  std::array<int, 2> size{};
+  swivlet_page_box_room(size.data());
+  return {size[0], size[1]};
+}
+
 // The box in the page: a layer over the canvas with the box's pixels, whose keys and
-// pointer the page hands over until it closes.
+// pointer the page hands over until it closes. When the view changes size meanwhile,
+// `resized` draws the window anew for it and tells the scale the box takes now.
 class PageBox final : public BoxView {
  public:
-  PageBox(FaceSource& faces, const std::string& text, int scale)
+  using Resized = std::function<int(const MessageBox&)>;
+  PageBox(FaceSource& faces, const std::string& text, int scale, Resized resized)
       : box_(faces, text, scale, true),  // no window manager draws a title bar in the page
-        picture_(box_.picture()) {
+        picture_(box_.picture()),
+        resized_(std::move(resized)) {
     const Rect ok = box_.ok_button();
     const BitmapView view = picture_.view();
     swivlet_box_open(canvas_bytes(view), view.width, view.height, ok.x, ok.y, ok.w, ok.h,
@@ -134,6 +151,13 @@ class PageBox final : public BoxView {
         return Input{.kind = Kind::pointer_moved, .x = place[0], .y = place[1]};
       case pointer_released:
         return Input{.kind = Kind::pointer_released, .x = place[0], .y = place[1]};
+      case box_view_resized:
+        // The box fitted to the new view, and drawn anew (the driver paints it).
+        if (const int scale = resized_(box_); scale != box_.scale()) {
+          box_.rescale(scale);
+          picture_ = Bitmap(box_.width(), box_.height());
+        }
+        return Input{.kind = Kind::exposed};
       default:
         return Input{};
     }
@@ -142,13 +166,15 @@ class PageBox final : public BoxView {
   bool paint() override {
     const BitmapView view = picture_.view();
     box_.draw(view);
-    swivlet_box_paint(canvas_bytes(view), view.width, view.height);
+    const Rect ok = box_.ok_button();
+    swivlet_box_paint(canvas_bytes(view), view.width, view.height, ok.x, ok.y, ok.w, ok.h);
     return true;
   }
 
  private:
   MessageBox box_;
   Bitmap picture_;
+  Resized resized_;
 };
 
 // The page's port: the canvas, the keys the page has queued, the box layer and Web Audio.
@@ -296,10 +322,16 @@ class WebPort final : public Port {
     swivlet_beep(beep_tone.pitch_hz, beep_tone.length_s, beep_tone.fade_s, beep_tone.level);
   }
 
+  // The box at the largest scale up to the window's at which it lies wholly in the view
+  // (message_box.h), drawn anew at the scale that fits when the view changes size.
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
     forget_failed_glyphs();  // a file the page could not have before may come now
-    take_box_glyphs(text, renderer_->scale());  // the glyphs first: the box measures its text
-    return std::make_unique<PageBox>(faces_, text, renderer_->scale());
+    const int scale = box_scale(text);
+    return std::make_unique<PageBox>(faces_, text, scale, [this, text](const MessageBox& box) {
+      fit_to_page();
+      present();
+      return box_scale(text, &box);
+    });
   }
 
   // After a box: the keys typed while it was open go, and the viewport or the zoom may have
@@ -353,6 +385,23 @@ class WebPort final : public Port {
       return false;
     }
     return !with_box || has_box_glyphs(scale);
+  }
+
+  // The scale of a box with this text in the view as it is now, its glyphs taken: laid out
+  // (`laid`, or at the window's scale) to learn its size, which is k times its size at 1.
+  int box_scale(const std::string& text, const MessageBox* laid = nullptr) {
+    const int most = renderer_->scale();
+    std::optional<MessageBox> measured;
+    if (laid == nullptr) {
+      take_box_glyphs(text, most);  // the glyphs first: the box measures its text
+      laid = &measured.emplace(faces_, text, most, true);
+    }
+    const BoxRoom room = box_room();
+    const int scale =
+        MessageBox::fitting_scale(laid->width() / laid->scale(), laid->height() / laid->scale(),
+                                  room.width, room.height, most);
+    take_box_glyphs(text, scale);
+    return scale;
   }
 
   void say_board() {

@@ -171,10 +171,17 @@ TEST(GlyphFile, AFileWithMoreCharactersTakesTheFacesPlace) {
   EXPECT_TRUE(faces[1]->bold);  // the bold face is not the box's text's
   EXPECT_FALSE(faces[1]->drawn(0x64));
 
-  // A file that holds less of a face the page has is refused, and leaves the face as it was.
+  // A file that holds less of a face the page has (a box's file of another scale, after a
+  // text file) leaves the face as it was; one that holds other characters is refused.
   const std::string less = platform::glyphs::write_file({desktop_face(false, 12, 0x61, 0x62)});
-  EXPECT_THROW(platform::glyphs::add(faces, as_bytes(less), less.size()), platform::PlatformError);
+  platform::glyphs::add(faces, as_bytes(less), less.size());
+  ASSERT_EQ(faces.size(), 2U);
   EXPECT_TRUE(regular->drawn(0x7E));
+  const std::string other = platform::glyphs::write_file({desktop_face(false, 12, 0x41, 0x7F)});
+  EXPECT_THROW(platform::glyphs::add(faces, as_bytes(other), other.size()),
+               platform::PlatformError);
+  EXPECT_TRUE(regular->drawn(0x7E));
+  EXPECT_FALSE(regular->drawn(0x7F));
   // Another size is another face.
   const std::string larger = platform::glyphs::write_file({desktop_face(false, 24, 0x61, 0x62)});
   platform::glyphs::add(faces, as_bytes(larger), larger.size());

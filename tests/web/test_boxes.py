@@ -224,7 +224,7 @@ class Boxes(WebTestCase):
                 return now
             last = now
 
-    def test_after_a_zoom_a_box_comes_out_at_the_windows_scale(self):
+    def test_after_a_zoom_a_box_comes_out_at_the_scale_that_fits_pixel_for_pixel(self):
         page = self.open_game()
         page.view(400, 300, 2)  # the page zoomed to 200 %
         type_keys(page, [ESCAPE])
@@ -236,8 +236,11 @@ class Boxes(WebTestCase):
         (window_pixels, window_css), (box_pixels, box_css) = shown
         scale = window_pixels // WINDOW_WIDTH
         self.assertEqual(window_pixels, WINDOW_WIDTH * scale)
-        self.assert_canvas_becomes(page, box_rendering((ESCAPE,), 1, scale),
-                                   f"the farewell box at the window's scale {scale}",
+        # The window at 3; the box (362 pixels wide at 1) at 2, as 3 would not fit in the
+        # view's 800 device pixels.
+        self.assertEqual(scale, 3)
+        self.assert_canvas_becomes(page, box_rendering((ESCAPE,), 1, 2),
+                                   "the farewell box at the scale that fits",
                                    element="box-pixels")
         self.assertAlmostEqual(box_css / box_pixels, window_css / window_pixels, places=3,
                                msg="the box's pixels are shown at another size than the "

@@ -18,7 +18,8 @@ from support.devtools import ESCAPE, Site, type_keys
 from support.web import WebTestCase, box_rendering
 
 SCALE = 2
-VIEW = (300, 150, SCALE)  # CSS pixels and ratio: the window at scale 2
+VIEW = (400, 150, SCALE)  # CSS pixels and ratio: the window and the box at scale 2
+NARROW = (300, 150, SCALE)  # the window at scale 2, the box only at 1
 BAKER = os.environ.get("SWIVLET_BAKE_GLYPHS", "build/web/host/tools/swivlet_bake_glyphs")
 FONTS = os.environ.get("SWIVLET_WEB_FONTS", "/usr/share/fonts/truetype/dejavu")
 SANS = os.path.join(FONTS, "DejaVuSans.ttf")
@@ -38,7 +39,7 @@ def bake(folder, name, chars, title=True):
 
 
 class BoxBeyondItsFile(WebTestCase):
-    def serve(self, text_chars):
+    def serve(self, text_chars, view=VIEW):
         """The site, its box files without T and h, its text files for `text_chars`."""
         folder = tempfile.mkdtemp(prefix="swivlet-web-")
         self.addCleanup(shutil.rmtree, folder)
@@ -52,8 +53,8 @@ class BoxBeyondItsFile(WebTestCase):
         self.addCleanup(site.stop)
         page = self.browser.new_page()
         self.addCleanup(page.close)
-        page.send("Emulation.setDeviceMetricsOverride", width=VIEW[0], height=VIEW[1],
-                  deviceScaleFactor=VIEW[2], mobile=False)
+        page.send("Emulation.setDeviceMetricsOverride", width=view[0], height=view[1],
+                  deviceScaleFactor=view[2], mobile=False)
         page.open(site.url)
         page.wait_for("document.getElementById('screen')?.hidden === false", 10,
                       "the game's window did not appear")
@@ -71,6 +72,19 @@ class BoxBeyondItsFile(WebTestCase):
                                    element="box-pixels")
         self.assertEqual(self.glyph_files(page),
                          [f"box-{SCALE}.bin", f"labels-{SCALE}.bin", f"text-{SCALE}.bin"])
+
+    def test_in_a_view_that_fits_the_box_only_smaller_it_takes_both_files_of_that_scale(self):
+        # Measured with the window's scale's files (the text file's characters at the size
+        # the box is laid out with, which is also the size of scale 1), drawn with the box's
+        # file of its own scale.
+        page = self.serve("20-7E,FFFD", view=NARROW)
+        type_keys(page, [ESCAPE])
+        self.wait_for_box(page, "farewell box")
+        self.assert_canvas_becomes(page, box_rendering((ESCAPE,), 1, 1), "the farewell box",
+                                   element="box-pixels")
+        self.assertEqual(self.glyph_files(page),
+                         ["box-1.bin", f"box-{SCALE}.bin", f"labels-{SCALE}.bin",
+                          f"text-{SCALE}.bin"])
 
     def test_a_box_with_a_character_no_file_holds_is_told_on_the_console_instead(self):
         page = self.serve(WITHOUT_T_AND_H)

@@ -1,7 +1,8 @@
 """The page's size: the window at the largest whole scale that fits the viewport with room to
 spare, never below the device-pixel ratio, at most 8 times; one canvas pixel on one device
 pixel, and every pixel what the game's own rendering draws at that scale. A new viewport or
-zoom draws the window anew at its scale, and the game goes on as it was."""
+zoom draws the window (and an open box) anew at its scale at once, and the game goes on as it
+was."""
 
 import sys
 import unittest
@@ -78,7 +79,7 @@ class Scale(WebTestCase):
                                        " performance.getEntriesByName('swivlet-open').length]"),
                          [1, 1], "the page or the game started again")
 
-    def test_a_resize_while_a_box_is_open_draws_the_window_at_the_new_scale_once_it_closes(self):
+    def test_a_resize_while_a_box_is_open_draws_the_window_and_the_box_anew_at_once(self):
         solution = shortest_solution(start_board())
         # The solved check starts a second after the start; the last key comes later.
         solved = tuple(solution[:-1]) + ((solution[-1], 1100),)
@@ -86,13 +87,19 @@ class Scale(WebTestCase):
         self.assert_window_at(page, 2, what="at first")
         type_keys(page, solution)
         score = self.wait_for_box(page, "score box")
+        self.assert_canvas_becomes(page, box_rendering(solved, 1, scale=2), "the score box",
+                                   element="box-pixels")
+        # The box still open: the window comes to its new scale, and the box to the largest
+        # up to it at which it fits the view.
         set_viewport(page, 800, 500, 1)
-        self.assert_canvas_stays(page, rendering(solved, scale=2),
-                                 "the window under the score box")
-        page.key(*RETURN)
+        self.assert_window_at(page, 3, solved, "under the score box")
+        self.assert_canvas_becomes(page, box_rendering(solved, 1, scale=3),
+                                   "the score box at the new scale", element="box-pixels")
+        page.key(*RETURN)  # it still takes its keys
         self.wait_for_box(page, "end box", other_than=score)
         self.assert_window_at(page, 3, solved, "under the end box")
-        self.assert_canvas_becomes(page, box_rendering(solved, 2, scale=3), "the end box",
+        # The end box is wider (362 pixels at scale 1): at 3 it would not fit in 800.
+        self.assert_canvas_becomes(page, box_rendering(solved, 2, scale=2), "the end box",
                                    element="box-pixels")
 
 

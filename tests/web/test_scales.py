@@ -12,12 +12,15 @@ from support.web import WebTestCase, box_rendering
 LARGEST = 8
 # A viewport too small for more than the device-pixel ratio's scale (CSS pixels).
 SMALL = (300, 150)
+# One as small for the window, with room for the farewell box (362 × 115 at scale 1) at the
+# window's scale.
+BOX_ROOM = (400, 150)
 
 
 def at_scale(scale):
     class AtScale(WebTestCase):
         def test_the_board_and_a_box_have_the_desktops_pixels(self):
-            page = self.open_game(viewport=SMALL + (self.scale,))
+            page = self.open_game(viewport=BOX_ROOM + (self.scale,))
             self.assert_canvas_becomes(page, rendering(scale=self.scale), "the start board")
             type_keys(page, [ESCAPE])
             self.wait_for_box(page, "farewell box")

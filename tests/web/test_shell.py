@@ -142,8 +142,10 @@ class WithAMouse(WebTestCase):
         self.assert_canvas_becomes(page, rendering(clicks + [CLOCKWISE], scale=SCALE),
                                    "a key after clicks")
         # Quit opens the farewell box; the keypad's moves then reach only the box, and its
-        # Esc closes it as the keyboard's does.
+        # Esc closes it as the keyboard's does. (In a narrower window, where the keys stand
+        # below the game and not beside it under the box.)
         before = rendering(clicks + [CLOCKWISE], scale=SCALE)
+        page.view(800, 650, 1)
         page.click(*middle(page, pad_button("Escape")))
         page.wait_for(BOX_OPEN, 5, "Quit opened no box")
         for key in (COUNTERCLOCKWISE, DOWN, SKIN3):

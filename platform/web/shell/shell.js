@@ -57,6 +57,7 @@
   function showPad(shown) {
     pad.hidden = !shown;
     padToggle.setAttribute('aria-pressed', String(shown));
+    document.documentElement.classList.toggle('with-pad', shown);  // shell.css: beside the game
   }
   showPad(window.matchMedia('(pointer: coarse)').matches);
   keepFocus(padToggle, function () { showPad(pad.hidden); });
@@ -69,8 +70,18 @@
     if (typeof window.swivletKeys === 'function') return window.swivletKeys();
     try { return localStorage.getItem('swivlet.keys'); } catch (error) { return null; }
   }
+  // The help and the game's label name the keys of the layout in use.
+  var screen = byId('screen');
+  var keypadLabel = screen.getAttribute('aria-label');
+  var arrowsLabel = 'Swivlet. The arrows move the frame, Return turns it clockwise and the ' +
+      'right Shift counterclockwise; F1 scrambles, F5 changes the colour, 1 to 4 change the ' +
+      'picture, Esc quits.';
   function showKeys() {
-    keysToggle.setAttribute('aria-pressed', String(keysInUse() === 'arrows'));
+    var arrows = keysInUse() === 'arrows';
+    keysToggle.setAttribute('aria-pressed', String(arrows));
+    byId('keys').hidden = arrows;
+    byId('keys-arrows').hidden = !arrows;
+    screen.setAttribute('aria-label', arrows ? arrowsLabel : keypadLabel);
   }
   function offerKeys() {
     if (typeof window.swivletSetKeys !== 'function') return false;
