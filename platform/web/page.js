@@ -391,6 +391,17 @@ mergeInto(LibraryManager.library, {
               Math.floor((view.clientHeight - margin) * ratio)];
     },
 
+    // The scale the game's first box (its farewell: SWIVLET_BOX_UNIT, its size at scale 1,
+    // from the build) takes in the view with the window at scale `most`, as the program fits
+    // a box (MessageBox::fitting_scale): the largest up to the window's at which it lies
+    // wholly in the box's room, else 1.
+    boxScale: function(most) {
+      var room = SwivletPage.boxRoom();
+      var fits = Math.min(Math.floor(room[0] / SWIVLET_BOX_UNIT[0]),
+                          Math.floor(room[1] / SWIVLET_BOX_UNIT[1]));
+      return Math.min(Math.max(fits, 1), Math.max(most, 1));
+    },
+
     // The window's scale: the largest whole number at which it takes at most 90 % of the
     // viewport's width and 60 % of its height (room for the page's text and keypad), in
     // device pixels; never less than the device-pixel ratio rounded, never more than the
@@ -562,6 +573,13 @@ mergeInto(LibraryManager.library, {
     HEAP32[(size >> 2) + 1] = room[1];
   },
 
+  // The scale the game's first box takes in the view with the window at scale `most`
+  // (boxScale): the page fetches that box's glyphs ahead of it.
+  swivlet_page_box_scale__deps: ['$SwivletPage'],
+  swivlet_page_box_scale: function(most) {
+    return SwivletPage.boxScale(most);
+  },
+
   swivlet_page_scale__deps: ['$SwivletPage'],
   swivlet_page_scale: function() {
     return SwivletPage.scale();
@@ -720,9 +738,10 @@ mergeInto(LibraryManager.library, {
       SwivletPage.reveal();
       window.dispatchEvent(new Event('swivlet-first-frame'));  // for the page's surround
     }
-    // The box's glyphs at the window's scale, after its first frame at that scale.
+    // The box's glyphs, after the window's first frame at its scale: those of the scale the
+    // game's first box takes in this view, as the program lays the box out.
     if (rescaled || SwivletPage.frames === 1) {
-      SwivletPage.glyphs('box-' + Math.round(width / SwivletPage.unit[0]));
+      SwivletPage.glyphs('box-' + SwivletPage.boxScale(Math.round(width / SwivletPage.unit[0])));
     }
   },
 

@@ -38,6 +38,7 @@ extern "C" {
 int swivlet_page_fit_scale(int unit_width, int unit_height);
 int swivlet_page_view();
 void swivlet_page_box_room(int* size);
+int swivlet_page_box_scale(int most);
 void swivlet_page_open(int width, int height);
 void swivlet_present(const std::uint8_t* rgba, int width, int height);
 int swivlet_keys_waiting();
@@ -393,7 +394,10 @@ class WebPort final : public Port {
     const int most = renderer_->scale();
     std::optional<MessageBox> measured;
     if (laid == nullptr) {
-      take_box_glyphs(text, most);  // the glyphs first: the box measures its text
+      // The glyphs first: the box measures its text, at 96 dpi, with faces that every box's
+      // file holds. The file is the one the page fetched ahead for the game's first box in
+      // this view, which is then the one the box takes.
+      take_box_glyphs(text, swivlet_page_box_scale(most));
       laid = &measured.emplace(faces_, text, most, true);
     }
     const BoxRoom room = box_room();

@@ -74,17 +74,16 @@ class BoxBeyondItsFile(WebTestCase):
                          [f"box-{SCALE}.bin", f"labels-{SCALE}.bin", f"text-{SCALE}.bin"])
 
     def test_in_a_view_that_fits_the_box_only_smaller_it_takes_both_files_of_that_scale(self):
-        # Measured with the window's scale's files (the text file's characters at the size
-        # the box is laid out with, which is also the size of scale 1), drawn with the box's
-        # file of its own scale.
+        # Measured and drawn with the files of the box's own scale, the one the page fetched
+        # ahead for it (the text file's characters at the size the box is laid out with,
+        # which is also the size of scale 1): none of the window's scale.
         page = self.serve("20-7E,FFFD", view=NARROW)
         type_keys(page, [ESCAPE])
         self.wait_for_box(page, "farewell box")
         self.assert_canvas_becomes(page, box_rendering((ESCAPE,), 1, 1), "the farewell box",
                                    element="box-pixels")
         self.assertEqual(self.glyph_files(page),
-                         ["box-1.bin", f"box-{SCALE}.bin", f"labels-{SCALE}.bin",
-                          f"text-{SCALE}.bin"])
+                         ["box-1.bin", f"labels-{SCALE}.bin", "text-1.bin"])
 
     def test_a_box_with_a_character_no_file_holds_is_told_on_the_console_instead(self):
         page = self.serve(WITHOUT_T_AND_H)
