@@ -75,7 +75,7 @@ std::optional<PagePads::Key> PagePads::take(Milliseconds now) {
   }
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
-  keys_.pop_front();
+  keys_.erase(keys_.begin());
   return key;
 }
 

@@ -2,8 +2,8 @@
 // the game's keys by the mapping every port shares (platform/core/gamepad.h).
 #pragma once
 
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "platform/core/gamepad.h"
 #include "platform/core/types.h"
@@ -34,8 +34,8 @@ class PagePads {
   void pull();  // what the page has read from its pads since
 
   PadMapper mapper_;
-  std::deque<Key> keys_;
-  float x_ = 0, y_ = 0;  // the left stick
+  std::vector<Key> keys_;  // a few at most: taken from the front
+  float x_ = 0, y_ = 0;    // the left stick
 };
 
 }  // namespace platform::web

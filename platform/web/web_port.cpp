@@ -31,6 +31,7 @@
 #include "platform/web/gamepad.h"
 #include "platform/web/keys.h"
 #include "platform/web/page_glyphs.h"
+#include "platform/web/page_replays.h"
 
 // The page's side (page.js). swivlet_box_next suspends the program until the page resumes
 // it; the others return at once.
@@ -55,9 +56,6 @@ void swivlet_box_close();
 void swivlet_beep(double pitch_hz, double length_s, double fade_s, double level);
 void swivlet_page_end(int status, const char* text);
 void swivlet_say_board(const char* text);
-int swivlet_page_replay(char* link, int size);
-void swivlet_replay_said(const char* text);
-void swivlet_replay_offer(const char* text, const char* link);
 void swivlet_sleep(int ms);
 }
 
@@ -249,25 +247,16 @@ class WebPort final : public Port {
     if (!driver_.runtime().ended()) return false;
     if (std::exchange(said_end_, true)) return true;
     const int status = driver_.runtime().exit_status();
+    const Integer score = replays_.score(*form_);
     if (playback_port_) {
-      // Played back to its end, the game is judged as the desktop judges it headless.
-      const std::string said =
-          playback_port_->stopped()
-              ? "You stopped the replay before its end."
-              : "The replay has ended: " +
-                    replay::judge(*playback_, playback_port_->replayed(), replays_.score(*form_))
-                        .line +
-                    ".";
-      swivlet_page_end(status, said.c_str());
+      swivlet_page_end(status, playback_ended(*playback_, playback_port_->replayed(), score,
+                                              playback_port_->stopped())
+                                   .c_str());
       return true;
     }
     swivlet_page_end(status,
                      status == 0 ? "The game has ended." : "The game has ended with an error.");
-    recording_.score = replays_.score(*form_);
-    if (!replay::check(recording_)) {
-      swivlet_replay_offer(replay::write(recording_).c_str(),
-                           replay::encode_compact(recording_).c_str());
-    }
+    offer_replay(recording_, score);
     return true;
   }
 
@@ -430,44 +419,12 @@ class WebPort final : public Port {
 // The page's game, between the calls of its timers.
 std::unique_ptr<WebPort> page;  // the page calls in through swivlet_step
 
-// The replay in the page's link: none without one; else the replay or why there is none.
-// (Apart from the loop's way to the waits, which Asyncify instruments: it never waits.)
-[[gnu::noinline]] std::optional<replay::Parsed> replay_in_link(const std::string& version) {
-  std::string link(64, '\0');
-  int needed = swivlet_page_replay(link.data(), static_cast<int>(link.size()));
-  if (needed < 0) return std::nullopt;
-  if (needed > 0) {
-    if (static_cast<std::size_t>(needed) > replay::max_bytes) {
-      return replay::Parsed{.replay = std::nullopt, .error = "it is longer than any game records"};
-    }
-    link.assign(static_cast<std::size_t>(needed), '\0');
-    needed = swivlet_page_replay(link.data(), static_cast<int>(link.size()));
-  }
-  if (const auto end = link.find('\0'); end != std::string::npos) link.resize(end);
-  replay::Parsed parsed = replay::decode_compact(link);
-  if (parsed.replay && parsed.replay->version != version) {
-    parsed.error =
-        "it was recorded by Swivlet " + parsed.replay->version + ", and this is " + version;
-    parsed.replay.reset();
-  }
-  return parsed;
-}
-
 }  // namespace
 
 void run_in_page(std::unique_ptr<Form> form, GameReplays replays) {
-  std::optional<replay::Replay> playback;
-  if (auto linked = replay_in_link(replays.version)) {
-    if (!linked->replay) {
-      swivlet_page_end(2, ("This replay cannot be played back: " + linked->error + ".").c_str());
-      return;
-    }
-    swivlet_replay_said(
-        ("Watching a replay: it records score " + std::to_string(linked->replay->score) + ".")
-            .c_str());
-    playback = std::move(linked->replay);
-  }
-  page = std::make_unique<WebPort>(std::move(form), std::move(replays), std::move(playback));
+  LinkedReplay linked = linked_replay(replays.version);
+  if (linked.refused) return;
+  page = std::make_unique<WebPort>(std::move(form), std::move(replays), std::move(linked.replay));
   page->start();
 }
 
@@ -476,25 +433,6 @@ void show_failure(const std::string& reason) {
 }
 
 }  // namespace platform::web
-
-// Called by the page with a replay's text (a file the player opened, `size` bytes): the
-// link's fragment that plays it back ("#replay=…"), or a sentence that says why it cannot be.
-// (Valid until the next call.)
-extern "C" EMSCRIPTEN_KEEPALIVE const char* swivlet_replay_link(const char* text, int size) {
-  using namespace platform;
-  static std::string answer;
-  const replay::Parsed parsed =
-      replay::parse(std::string_view(text, static_cast<std::size_t>(std::max(size, 0))));
-  if (!parsed.replay) {
-    answer = "This replay cannot be played back: " + parsed.error + ".";
-  } else if (parsed.replay->version != SWIVLET_VERSION) {
-    answer = "This replay cannot be played back: it was recorded by Swivlet " +
-             parsed.replay->version + ", and this is " SWIVLET_VERSION ".";
-  } else {
-    answer = "#replay=" + replay::encode_compact(*parsed.replay);
-  }
-  return answer.c_str();
-}
 
 // Called by the page's timers and key events (page.js): one turn of the loop.
 extern "C" EMSCRIPTEN_KEEPALIVE int swivlet_step() {
