@@ -367,14 +367,16 @@ class WebPort final : public Port {
   }
 
   // Whether the page has the glyphs the window's labels need at `scale` (and `with_box`: the
-  // box's file of that scale too), fetching them when it has not: the program waits meanwhile.
+  // box's file of the scale the game's first box takes in the view with the window at
+  // `scale`, the one the page fetches ahead), fetching them when it has not: the program
+  // waits meanwhile.
   [[nodiscard]] bool has_glyphs(int scale, bool with_box) {
     try {
       Renderer(faces_, scale).prepare(*form_);
     } catch (const PlatformError&) {
       return false;
     }
-    return !with_box || has_box_glyphs(scale);
+    return !with_box || has_box_glyphs(swivlet_page_box_scale(scale));
   }
 
   // The scale of a box with this text in the view as it is now, its glyphs taken: laid out
