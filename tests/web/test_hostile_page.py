@@ -16,7 +16,8 @@ import unittest
 from support.devtools import (CLOCKWISE, DOWN, ESCAPE, RIGHT, Browser, Site, SITE,
                               type_keys)
 from support.game import WINDOW_WIDTH, describe_difference, rendering
-from support.web import BOX_OPEN, CANVAS_SHOWN, HOOKS, box_rendering, set_viewport
+from support.web import (BOX_OPEN, CANVAS_SHOWN, HOOKS, box_rendering, box_scale_in_view,
+                         set_viewport)
 from test_keys import ARROWS, MOVES_AND_TURNS
 
 OFFLINE_SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "platform", "web",
@@ -113,6 +114,8 @@ class HostilePage(unittest.TestCase):
     def assert_farewell_box(self, page, keys, scale, what):
         type_keys(page, [ESCAPE])
         page.wait_for(BOX_OPEN, 5, f"{what}: no farewell box")
+        # The box takes the largest scale up to the window's that fits the view.
+        scale = box_scale_in_view(page, box_rendering(tuple(keys) + (ESCAPE,), 1), scale)
         expected = box_rendering(tuple(keys) + (ESCAPE,), 1, scale)
         deadline = time.monotonic() + 5
         while page.canvas("box-pixels") != expected:
