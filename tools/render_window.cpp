@@ -13,7 +13,7 @@
 // lies ("ok: X Y W H", pixels from its top-left). Every message box the game showed is
 // printed on stdout, one line each ("message: <text>"), then the number of beeps
 // ("beeps: N"). With --note it writes the note the desktop shows when a keypad key comes with
-// Num Lock off, at scale K.
+// Num Lock off, at scale K, and prints its words ("note: <text>").
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -61,7 +61,8 @@ constexpr const char* usage =
     "               print where its OK button lies (\"ok: X Y W H\")\n"
     "  --titled     draw the box with the title line and frame it has without a window\n"
     "               manager\n"
-    "  --note       draw the note shown when a keypad key comes with Num Lock off\n"
+    "  --note       draw the note shown when a keypad key comes with Num Lock off, and\n"
+    "               print its words (\"note: <text>\")\n"
     "  KEYCODE[@MS] a virtual-key code, 1 to 255, then MS milliseconds of the game's clock\n"
     "  --help       show this help and end\n"
     "\n"
@@ -167,6 +168,7 @@ int run(const Options& options) {
   }
   platform::Bitmap picture;
   if (options.note) {
+    std::printf("note: %s\n", platform::Note::num_lock_off);
     picture = platform::Note(faces, platform::Note::num_lock_off, options.scale).picture();
   } else if (options.box > 0) {
     platform::MessageBox box(faces, backend.messages()[static_cast<std::size_t>(options.box - 1)],
