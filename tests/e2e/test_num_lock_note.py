@@ -8,6 +8,8 @@ never shows with --keys arrows. The idle game's loop wakes no more for it than a
 import html
 import os
 import re
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -199,6 +201,48 @@ class NumLockNote(GameTestCase):
                                    .split()[0], 16)), "the pointer is not over the root")
         self.assertIsNotNone(self.note(server), "a click took the note away")
         self.assertEqual(server.focused(), game.window, "a click on the note took the focus")
+
+    @unittest.skipIf(shutil.which("weston") is None, "weston is not installed")
+    def test_under_wayland_the_words_go_to_stderr_once(self):
+        """SDL makes no window beside another under Wayland: weston's desktop, nested in an
+        Xvfb, and keypad keys with Num Lock off, three and then three more."""
+        server = self.start_server()
+        runtime = tempfile.TemporaryDirectory(prefix="swivlet-e2e-")
+        self.addCleanup(runtime.cleanup)
+        os.chmod(runtime.name, 0o700)
+        config = os.path.join(runtime.name, "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[shell]\npanel-position=none\nanimation=none\nclose-animation=none\n"
+                      "startup-animation=none\nfocus-animation=none\n")
+        weston = server.start("weston", {"XDG_RUNTIME_DIR": runtime.name},
+                              ["--backend=x11-backend.so", "--socket=swivlet-note",
+                               "--idle-time=0", f"--config={config}",
+                               f"--width={server.width}", f"--height={server.height}"])
+        self.addCleanup(lambda: (weston.terminate(), weston.wait(5)))
+        wait_for(lambda: os.path.exists(os.path.join(runtime.name, "swivlet-note")), 10,
+                 "weston did not start")
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("DISPLAY", "SDL_VIDEODRIVER")}
+        env.update(QUIET, XDG_RUNTIME_DIR=runtime.name, WAYLAND_DISPLAY="swivlet-note")
+        errors = tempfile.TemporaryFile("w+")
+        self.addCleanup(errors.close)
+        game = subprocess.Popen([GAME], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=errors)
+        self.addCleanup(lambda: game.poll() is None and (game.kill(), game.wait()))
+
+        def said():
+            errors.seek(0)
+            return [line for line in errors.read().splitlines() if line.startswith("swivlet:")]
+        # weston gives the keyboard to the new window once it is up: the keys are typed
+        # until the game has seen one.
+        deadline = time.monotonic() + 20
+        while not said() and time.monotonic() < deadline:
+            server.key("KP_Down", "KP_Left", "KP_Down")
+            time.sleep(0.5)
+        server.key("KP_Down", "KP_Left", "KP_Down")
+        game.send_signal(signal.SIGTERM)
+        self.assertEqual(end_status(game), 0)
+        self.assertEqual(said(), ["swivlet: " + note_rendering(1)[1]])
 
     def test_with_the_arrow_layout_no_note_comes(self):
         server = self.start_server(wm=True)
