@@ -437,12 +437,12 @@ class SdlPort final : public Port {
   Driver driver_{*this};
   WindowPtr window_;
   std::optional<WindowCanvas> canvas_;  // once the window is made
-  NumLockNote note_{faces_, renderer_.scale()};
-  std::optional<SDL_Event> waiting_;  // the event that ended the wait, not yet taken
-  Display* x_display_ = nullptr;      // SDL's connection, on X11
+  std::optional<SDL_Event> waiting_;    // the event that ended the wait, not yet taken
+  Display* x_display_ = nullptr;        // SDL's connection, on X11
   NumLockAtKeys num_lock_{0};
   bool shown_ = false;  // the window is shown and waits for its first frame
   Beeper beeper_;
+  NumLockNote note_{faces_, renderer_.scale()};  // its window goes before the game's
 };
 
 }  // namespace
