@@ -51,7 +51,13 @@ std::string usage() {
          "  --version      show the version and end\n"
          "\n"
          "In the game: F1 scrambles the board anew, F5 changes the digits' colour,\n"
-         "1 2 3 4 show the background pictures, Esc quits.\n";
+         "1 2 3 4 show the background pictures, Esc quits.\n"
+         "\n"
+         "With a gamepad: the cross or the left stick moves the frame, the bottom face\n"
+         "button (A on most pads) turns it clockwise and is OK in a message box, the right\n"
+         "face button (B) counterclockwise, the left face button (X) changes the colour,\n"
+         "the shoulder buttons show the previous and the next picture, the top face\n"
+         "button (Y) held for a second scrambles anew, and Back (Select, View) quits.\n";
 }
 
 // Departure 2 (docs/departures.md): the game takes a command line.

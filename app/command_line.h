@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include "game/form1.h"
 #include "platform/core/say.h"
 #include "platform/sdl/process.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 
 namespace {
 

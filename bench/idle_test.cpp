@@ -3,14 +3,14 @@
 
 #include "faces.h"
 #include "game/form1.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace {
 
 constexpr platform::Integer keypad_5 = 101;
 
 TEST(Idle, TenSecondsWithoutInputRepaintNothing) {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   const int after_load = backend.repaints();
@@ -30,7 +30,7 @@ TEST(Idle, TenSecondsWithoutInputRepaintNothing) {
 }
 
 TEST(Idle, ATurnAfterTheIdleSpellRepaintsOnce) {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   backend.advance(10'000);

@@ -38,7 +38,7 @@
 
 #include "game/form1.h"
 #include "platform/core/platform_error.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 #include "reliability/board_model.h"
 
 extern char** environ;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/core/form.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 
 namespace {
 

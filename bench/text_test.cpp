@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "faces.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 #include "platform/render/render.h"
 
 namespace {
 
 using platform::Bitmap;
-using platform::Headless;
+using platform::HeadlessPort;
 
 struct Case {
   std::string caption;
@@ -40,7 +40,7 @@ Bitmap drawn(const Case& c) {
                    .backStyle = c.style,
                    .ForeColor = c.fore,
                    .BackColor = label_back});
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   backend.load(form);
   return backend.render(c.scale);
 }
@@ -96,9 +96,9 @@ class Text : public ::testing::Test {
     int inked = 0;
     for (int y = 0; y < ours.height(); ++y) {
       for (int x = 0; x < ours.width(); ++x) {
-        const std::uint32_t pixel = Headless::pixel(ours, x, y);
-        differing += pixel != Headless::pixel(theirs, x, y);
-        inked += pixel != Headless::pixel(blank, x, y);
+        const std::uint32_t pixel = HeadlessPort::pixel(ours, x, y);
+        differing += pixel != HeadlessPort::pixel(theirs, x, y);
+        inked += pixel != HeadlessPort::pixel(blank, x, y);
       }
     }
     EXPECT_EQ(differing, 0) << '"' << c.caption << "\" at scale " << c.scale;

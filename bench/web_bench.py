@@ -17,6 +17,12 @@ same run, and prints one line per figure (medians [min – max]).
   idle CPU, and how often the page's loop woke meanwhile. The budget: the page's share in
   the same class as the desktop game's.
 
+- The offline copy: every file the page's service worker keeps after one visit (the game's
+  files, and the glyphs of every scale the page may show on that device), gzipped at level 9,
+  on the views of a small window (400 × 300), a desktop (1280 × 800) and a phone (390 × 844
+  at ratio 3), each in a browser of its own. It comes after the first game has started, and
+  has no budget; it is printed beside the first game's weight.
+
 With --vs OTHER (another build's site, e.g. an older commit's), OTHER's page is loaded
 alternately with this one in the same run, and its size and first frame are printed beside.
 The start-up is timed at the first scale of --scale (1 by default; the idle CPU at the
@@ -221,6 +227,10 @@ def main():
                 requests, shown = first_game_requests(browser, other.url, scale)
                 print_sizes(f"size of {options.vs} at scale {scale} (window shown at {shown})",
                             options.vs, other, requests)
+        for view in OFFLINE_VIEWS:
+            print_offline_copy(options.site, options.site, site, view)
+            if other:
+                print_offline_copy(options.vs, options.vs, other, view)
         if options.sizes_only:
             return
 
@@ -296,6 +306,41 @@ def print_sizes(what, folder, site, requests):
                         for name, (raw, packed) in sizes.items())
     print(f"{what}, gzip -9: {total / 1024:.1f} KB (budget ≤ {BUDGET_BYTES // 1024} KB: "
           f"{verdict(total <= BUDGET_BYTES)}; {listing})", flush=True)
+
+
+# The views the offline copy is weighed on: (CSS width, height, device-pixel ratio).
+OFFLINE_VIEWS = [(400, 300, 1), (1280, 800, 1), (390, 844, 3)]
+KEPT = ("caches.keys().then((names) => Promise.all(names.map((name) => caches.open(name)"
+        ".then((cache) => cache.keys())))).then((lists) => lists.flat().map((request) =>"
+        " request.url.split('/').pop()))")
+
+
+def print_offline_copy(what, folder, site, view):
+    """What the offline copy holds after one visit on `view`, once it holds every file of
+    glyphs the page asked it to keep."""
+    browser = Browser()
+    try:
+        page = browser.new_page()
+        page.send("Emulation.setDeviceMetricsOverride", width=view[0], height=view[1],
+                  deviceScaleFactor=view[2], mobile=False)
+        page.open(site.url)
+        page.wait_for("!!navigator.serviceWorker.controller", 20, "no service worker")
+        wanted = page.evaluate("window.swivletOfflineGlyphs ? swivletOfflineGlyphs() : []")
+        deadline = time.monotonic() + 20
+        while not set(wanted) <= set(page.evaluate(KEPT)) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        kept = sorted(set(page.evaluate(KEPT)))
+        page.close()
+    finally:
+        browser.stop()
+    total = 0
+    for name in kept:
+        with open(os.path.join(folder, name), "rb") as content:
+            total += len(gzip.compress(content.read(), 9))
+    glyphs = " ".join(name[:-4] for name in kept if name.endswith(".bin"))
+    print(f"offline copy of {what} after one visit on {view[0]} × {view[1]} at ratio {view[2]}, gzip -9: "
+          f"{total / 1024:.1f} KB in {len(kept)} files (no budget; glyphs: {glyphs})",
+          flush=True)
 
 
 def browser_version():

@@ -35,6 +35,10 @@ if(NOT SWIVLET_APP_ID MATCHES "^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+
                       "such as org.example.swivlet")
 endif()
 
+# The developer's id in the metainfo: the application id's reverse-DNS domain, as
+# org.example for org.example.swivlet.
+string(REGEX REPLACE "\\.[^.]+$" "" SWIVLET_DEVELOPER_ID "${SWIVLET_APP_ID}")
+
 # The game's credits take the address from a generated header; game/ includes it as
 # "game/identity.h".
 configure_file(${PROJECT_SOURCE_DIR}/game/identity.h.in

@@ -137,7 +137,7 @@ TEST_F(BoardTest, ADrawTurnsAtMostOneQuadrantCounterclockwiseAndLeavesDrawnAtZer
 
 TEST_F(BoardTest, FOneScramblesThePlayersBoardFurtherNotTheSolvedBoard) {
   // The same draws applied to two different boards give two different results.
-  platform::Headless other_backend{testing_support::desktop_faces()};
+  platform::HeadlessPort other_backend{testing_support::desktop_faces()};
   game::Form1 other;
   other_backend.load(other);
   testing_support::set_board(form, solved);

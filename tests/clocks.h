@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace testing_support {
 
-using platform::Headless;
+using platform::HeadlessPort;
 using platform::Milliseconds;
 using platform::Timer;
 
@@ -23,7 +23,7 @@ class Clocks : public platform::Form {
     bool operator==(const Tick&) const = default;
   };
 
-  explicit Clocks(Headless& backend, int tolerance = 0) : backend_(backend) {
+  explicit Clocks(HeadlessPort& backend, int tolerance = 0) : backend_(backend) {
     design({.ClientWidth = 2655, .ClientHeight = 1440});
     add(fast, {.Interval = 1, .Enabled = true, .Tolerance = tolerance});
     add(tens, {.Interval = 10, .Enabled = true, .Tolerance = tolerance});
@@ -53,7 +53,7 @@ class Clocks : public platform::Form {
   std::vector<Tick> ticks;
 
  private:
-  Headless& backend_;
+  HeadlessPort& backend_;
 };
 
 // Every `spacing` from `first` to `last`.

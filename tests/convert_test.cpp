@@ -46,7 +46,8 @@ TEST(TextToInteger, RaisesOverflowOutsideSixteenBitsAndTypeMismatchForNonNumbers
       {"nan", ErrorCode::type_mismatch}, {"Label10", ErrorCode::type_mismatch},
       {"--1", ErrorCode::type_mismatch}};
   for (const auto& [text, code] : cases) {
-    EXPECT_EQ(error_of([&] { (void)platform::text_to_integer(text); }), code) << text;
+    // The text by name: clang before 16 captures no structured binding.
+    EXPECT_EQ(error_of([text = text] { (void)platform::text_to_integer(text); }), code) << text;
   }
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 // The least a platform can be: a clock that stands still, no boxes, no sound.
-class Silent final : public platform::Backend {
+class Silent final : public platform::PlatformServices {
  public:
   platform::Milliseconds now() override { return 0; }
   void show_message(const std::string&) override {}
@@ -17,8 +17,8 @@ class Silent final : public platform::Backend {
 }  // namespace
 
 int main() {
-  Silent backend;
-  platform::Runtime runtime(backend);
+  Silent services;
+  platform::Runtime runtime(services);
   game::Form1 form;
   runtime.load(form);
   std::printf("%d\n", form.score);

@@ -12,7 +12,7 @@
 #include "game/form1.h"
 #include "game/identity.h"
 #include "platform/core/convert.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace testing_support {
 
@@ -68,12 +68,12 @@ class GameTest : public ::testing::Test {
     backend.load(form);
   }
 
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
 };
 
 // Everything a key could change.
-inline auto snapshot(game::Form1& form, const platform::Headless& backend) {
+inline auto snapshot(game::Form1& form, const platform::HeadlessPort& backend) {
   std::vector<std::uint32_t> colours;
   for (const platform::Label* label : testing_support::cell_labels(form)) {
     colours.push_back(label->ForeColor());
@@ -87,7 +87,7 @@ inline auto snapshot(game::Form1& form, const platform::Headless& backend) {
 // Whether a key-down with this code changes anything, from a game whose frame is in
 // `quadrant` and whose window shows no picture yet (so every skin key shows).
 inline bool acts(platform::Integer code, platform::Integer shift, platform::Integer quadrant) {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   backend.advance(100);  // a score below 5000, so that F1 shows

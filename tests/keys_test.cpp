@@ -22,7 +22,7 @@ TEST(KeyDispatch, ExactlyTheThirteenGameCodesActWithOrWithoutModifiers) {
 }
 
 TEST(KeyDispatch, EveryRepeatedKeyDownActsAgain) {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   testing_support::set_board(form, testing_support::solved);

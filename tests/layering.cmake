@@ -3,7 +3,7 @@
 #   LAYER      what the layer is, for the report
 #   SOURCES    its sources, as globs (a list)
 #   FORBIDDEN  a regular expression for the includes it must not have
-#   PROGRAM    a program built of the layer alone
+#   PROGRAM    a program built of the layer alone (none: the includes alone are checked)
 #   LINKED     a regular expression for the shared libraries it must not link (SDL|libX11
 #              unless given)
 if(NOT DEFINED LINKED)
@@ -22,11 +22,13 @@ foreach(source IN LISTS sources)
     endif()
   endforeach()
 endforeach()
-execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  string(APPEND failures "\n  ldd ${PROGRAM} failed")
-elseif(libraries MATCHES "${LINKED}")
-  string(APPEND failures "\n  ${PROGRAM} links ${CMAKE_MATCH_0}:\n${libraries}")
+if(DEFINED PROGRAM)
+  execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(APPEND failures "\n  ldd ${PROGRAM} failed")
+  elseif(libraries MATCHES "${LINKED}")
+    string(APPEND failures "\n  ${PROGRAM} links ${CMAKE_MATCH_0}:\n${libraries}")
+  endif()
 endif()
 if(failures)
   message(FATAL_ERROR "${LAYER} reaches too far:${failures}")

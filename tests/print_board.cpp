@@ -3,10 +3,10 @@
 
 #include "faces.h"
 #include "game/form1.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 int main() {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   std::printf("%d %d %d %d %d %d %d %d %d\n", form.cell1, form.cell2, form.cell3, form.cell4,

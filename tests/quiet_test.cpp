@@ -17,12 +17,12 @@
 #include "faces.h"
 #include "game/form1.h"
 #include "game_fixture.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 #include "reliability/board_model.h"
 
 namespace {
 
-using platform::Headless;
+using platform::HeadlessPort;
 using platform::Milliseconds;
 using testing_support::Clocks;
 using testing_support::slots;
@@ -68,10 +68,10 @@ struct Played {
 Played play(std::uint64_t seed, bool punctual, const reliability::Solver& solver) {
   struct Game {
     game::Form1 form;
-    platform::Headless backend{testing_support::desktop_faces()};
+    platform::HeadlessPort backend{testing_support::desktop_faces()};
   } game;
   game::Form1& form = game.form;
-  platform::Headless& backend = game.backend;
+  platform::HeadlessPort& backend = game.backend;
   if (punctual) testing_support::punctual(form);
   Played run;
   const std::array<platform::Timer*, 5> timers{&form.Timer1, &form.Timer2, &form.Timer3,
@@ -178,7 +178,7 @@ TEST(QuietWindow, TheDesignsTolerancesChangeNoTickNoDueTimeAndNoOutputOfSeededGa
 // ticks may wait, never longer than the tolerance; an event first sees every tick due before
 // it, and makes every timer punctual for the next second.
 TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBeforeIt) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend, 500);
   std::vector<Milliseconds> at_key;
   form.KeyDown = [&](platform::Integer&, platform::Integer) { at_key = form.dues("tens"); };
@@ -207,7 +207,7 @@ TEST(QuietWindow, TicksWaitAtMostTheirToleranceAndAKeyFirstSeesEveryTickDueBefor
 }
 
 TEST(QuietWindow, ATickWithAVisibleEffectMakesEveryTimerPunctualAtOnce) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend, 1000);
   form.second.Tolerance(0);
   form.second.Tick = [&] {

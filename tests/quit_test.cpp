@@ -16,7 +16,7 @@ using Quit = GameTest;
 
 TEST_F(Quit, EscapeShowsTheFarewellAndEndsWithStatusZeroAtAnyMoment) {
   for (platform::Milliseconds at : {0, 500, 1500, 30000, 200000}) {
-    platform::Headless other_backend{testing_support::desktop_faces()};
+    platform::HeadlessPort other_backend{testing_support::desktop_faces()};
     game::Form1 other;
     other_backend.load(other);
     other_backend.advance(at);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using platform::Headless;
+using platform::HeadlessPort;
 using testing_support::GameTest;
 
 constexpr int border = 1;
@@ -38,7 +38,7 @@ Ink red_ink(const platform::Bitmap& frame, int x0, int y0, int w, int h) {
   Ink ink;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) {
-      if (!reddish(Headless::pixel(frame, x, y))) continue;
+      if (!reddish(HeadlessPort::pixel(frame, x, y))) continue;
       ink.left = std::min(ink.left, x);
       ink.top = std::min(ink.top, y);
       ink.right = std::max(ink.right, x);
@@ -55,12 +55,12 @@ TEST_F(Rendering, TheWindowIs179By98WithAOnePixelBorder) {
   ASSERT_EQ(frame.width(), 179);
   ASSERT_EQ(frame.height(), 98);
   for (int x = 0; x < 179; ++x) {
-    EXPECT_EQ(Headless::pixel(frame, x, 0), black);
-    EXPECT_EQ(Headless::pixel(frame, x, 97), black);
+    EXPECT_EQ(HeadlessPort::pixel(frame, x, 0), black);
+    EXPECT_EQ(HeadlessPort::pixel(frame, x, 97), black);
   }
   for (int y = 0; y < 98; ++y) {
-    EXPECT_EQ(Headless::pixel(frame, 0, y), black);
-    EXPECT_EQ(Headless::pixel(frame, 178, y), black);
+    EXPECT_EQ(HeadlessPort::pixel(frame, 0, y), black);
+    EXPECT_EQ(HeadlessPort::pixel(frame, 178, y), black);
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(Rendering, NoGreenOfTheBackColourShowsWithAnyPicture) {
     const auto frame = backend.render();
     for (int y = border; y < 97; ++y) {
       for (int x = border; x < 178; ++x) {
-        ASSERT_NE(Headless::pixel(frame, x, y), 0x00FF00U)
+        ASSERT_NE(HeadlessPort::pixel(frame, x, y), 0x00FF00U)
             << "picture " << key - '0' << " at " << x << "," << y;
       }
     }
@@ -111,16 +111,16 @@ TEST_F(Rendering, TheFrameIsAOnePixelOutlineAroundTheSelectedQuadrant) {
     const auto frame = backend.render();
     const int x0 = border + c.x, y0 = border + c.y, x1 = x0 + 40, y1 = y0 + 40;
     for (int i = 0; i <= 40; ++i) {
-      EXPECT_EQ(Headless::pixel(frame, x0 + i, y0), black) << c.x << "," << c.y;
-      EXPECT_EQ(Headless::pixel(frame, x0 + i, y1), black) << c.x << "," << c.y;
-      EXPECT_EQ(Headless::pixel(frame, x0, y0 + i), black) << c.x << "," << c.y;
-      EXPECT_EQ(Headless::pixel(frame, x1, y0 + i), black) << c.x << "," << c.y;
+      EXPECT_EQ(HeadlessPort::pixel(frame, x0 + i, y0), black) << c.x << "," << c.y;
+      EXPECT_EQ(HeadlessPort::pixel(frame, x0 + i, y1), black) << c.x << "," << c.y;
+      EXPECT_EQ(HeadlessPort::pixel(frame, x0, y0 + i), black) << c.x << "," << c.y;
+      EXPECT_EQ(HeadlessPort::pixel(frame, x1, y0 + i), black) << c.x << "," << c.y;
     }
     // One pixel wide: the rows just outside and inside are not a black line.
     int black_inside = 0, black_outside = 0;
     for (int i = 5; i <= 35; ++i) {
-      black_inside += Headless::pixel(frame, x0 + i, y0 + 1) == black;
-      black_outside += Headless::pixel(frame, x0 + i, y0 - 1) == black;
+      black_inside += HeadlessPort::pixel(frame, x0 + i, y0 + 1) == black;
+      black_outside += HeadlessPort::pixel(frame, x0 + i, y0 - 1) == black;
     }
     EXPECT_LT(black_inside, 10);
     EXPECT_LT(black_outside, 10);
@@ -139,7 +139,7 @@ class Backdrop : public platform::Form {
 TEST_F(Rendering, TheQuadrantIndicatorAndTheSkinHoldersAreNeverDrawn) {
   backend.press('4');
   form.Label10.Caption("88888888");
-  Headless bare_backend{testing_support::desktop_faces()};
+  HeadlessPort bare_backend{testing_support::desktop_faces()};
   Backdrop bare(form.Image3.Picture());
   bare_backend.load(bare);
   const auto game = backend.render();
@@ -147,11 +147,12 @@ TEST_F(Rendering, TheQuadrantIndicatorAndTheSkinHoldersAreNeverDrawn) {
   // Below and right of the digits lie the holders (from 120,80 on) and the indicator (96 on).
   for (int y = 1 + 80; y < 97; ++y) {
     for (int x = 1 + 120; x < 178; ++x) {
-      ASSERT_EQ(Headless::pixel(game, x, y), Headless::pixel(backdrop, x, y)) << x << "," << y;
+      ASSERT_EQ(HeadlessPort::pixel(game, x, y), HeadlessPort::pixel(backdrop, x, y))
+          << x << "," << y;
     }
   }
   for (int x = 1; x < 56; ++x) {
-    ASSERT_EQ(Headless::pixel(game, x, 96), Headless::pixel(backdrop, x, 96)) << x;
+    ASSERT_EQ(HeadlessPort::pixel(game, x, 96), HeadlessPort::pixel(backdrop, x, 96)) << x;
   }
 }
 
@@ -166,10 +167,10 @@ TEST_F(Rendering, ScaleTwoIsTheSamePictureAtTwiceTheSizeWithTextRenderedLarger) 
   for (int y = 0; y < 98; ++y) {
     for (int x = 0; x < 179; ++x) {
       if (in_a_label(x - border, y - border)) continue;
-      const std::uint32_t expected = Headless::pixel(one, x, y);
+      const std::uint32_t expected = HeadlessPort::pixel(one, x, y);
       for (int dy = 0; dy < 2; ++dy) {
         for (int dx = 0; dx < 2; ++dx) {
-          ASSERT_EQ(Headless::pixel(two, 2 * x + dx, 2 * y + dy), expected) << x << "," << y;
+          ASSERT_EQ(HeadlessPort::pixel(two, 2 * x + dx, 2 * y + dy), expected) << x << "," << y;
         }
       }
       ++compared;
@@ -234,7 +235,7 @@ TEST(Png, ASavedWindowReadsBackAsItsPixels) {
     for (int x = 0; x < 5; ++x) bitmap.at(x, y) = platform::rgb(40 * x, 80 * y, 255 - 50 * x);
   }
   const std::string path = testing::TempDir() + "swivlet_png_test.png";
-  ASSERT_TRUE(Headless::save_png(bitmap, path));
+  ASSERT_TRUE(HeadlessPort::save_png(bitmap, path));
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), {}};
   std::remove(path.c_str());
@@ -272,7 +273,7 @@ TEST(Png, ASavedWindowReadsBackAsItsPixels) {
     for (int x = 0; x < 5; ++x) {
       const std::uint32_t rgb = (std::uint32_t{row[1 + 3 * x]} << 16) |
                                 (std::uint32_t{row[2 + 3 * x]} << 8) | row[3 + 3 * x];
-      EXPECT_EQ(rgb, Headless::pixel(bitmap, x, y)) << x << "," << y;
+      EXPECT_EQ(rgb, HeadlessPort::pixel(bitmap, x, y)) << x << "," << y;
     }
   }
 }

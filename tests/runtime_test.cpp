@@ -7,15 +7,15 @@
 #include "clocks.h"
 #include "faces.h"
 #include "platform/core/error.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace {
 
-using platform::Headless;
+using platform::HeadlessPort;
 using testing_support::Clocks;
 
 TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatus) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   form.tens.Tick = [] { throw platform::RuntimeError(platform::ErrorCode::overflow, "Overflow"); };
   backend.load(form);
@@ -27,7 +27,7 @@ TEST(Runtime, ARuntimeErrorInAHandlerIsReportedAndEndsTheProgramWithAnErrorStatu
 }
 
 TEST(Runtime, EndStopsTheHandlerAndEverythingAfterIt) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   bool after_end = false;
   form.KeyDown = [&](platform::Integer&, platform::Integer) {

@@ -8,18 +8,18 @@
 #include "clocks.h"
 #include "faces.h"
 #include "platform/core/error.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace {
 
-using platform::Headless;
+using platform::HeadlessPort;
 using platform::Milliseconds;
 using platform::Timer;
 using testing_support::Clocks;
 using testing_support::slots;
 
 TEST(Scheduler, OneMillisecondTimersTickAtTheFinestSpacingOfTenMilliseconds) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   backend.load(form);
   backend.advance(1000);
@@ -28,7 +28,7 @@ TEST(Scheduler, OneMillisecondTimersTickAtTheFinestSpacingOfTenMilliseconds) {
 }
 
 TEST(Scheduler, TimersDueTogetherTickInTheOrderTheFormAddedThem) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   backend.load(form);
   backend.advance(20);
@@ -55,7 +55,7 @@ TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyThoseMoreThanFiveMinutes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("stall " + std::to_string(c.stall));
-    Headless backend{testing_support::desktop_faces()};
+    HeadlessPort backend{testing_support::desktop_faces()};
     Clocks form(backend);
     backend.load(form);
     backend.stall(c.stall);
@@ -75,7 +75,7 @@ TEST(Scheduler, OverdueTicksAreReplayedInDueOrderAndOnlyThoseMoreThanFiveMinutes
 }
 
 TEST(Scheduler, EnablingAnEnabledTimerLeavesItsScheduleUnchanged) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   backend.load(form);
   backend.advance(5);
@@ -90,7 +90,7 @@ TEST(Scheduler, EnablingAnEnabledTimerLeavesItsScheduleUnchanged) {
 }
 
 TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   int keys = 0;
   bool boxed = false;
@@ -121,7 +121,7 @@ TEST(Scheduler, NoTickOrKeyIsDeliveredWhileAMessageBoxIsOpen) {
 }
 
 TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   Clocks form(backend);
   form.tens.Tick = [&] {
     form.note("tens");
@@ -140,7 +140,7 @@ TEST(Scheduler, ATimerEnabledByALateTickCountsFromThatTicksDueTime) {
 // loop has already delivered: the key then counts as arriving after them, so that a handler
 // never sees time run back and a timer it starts ticks no earlier than what came before.
 TEST(Scheduler, AKeyStampedBeforeTicksAlreadyDeliveredArrivesAfterThem) {
-  Headless backend{testing_support::desktop_faces()};
+  HeadlessPort backend{testing_support::desktop_faces()};
   platform::Form form;
   Timer early, started;
   form.design({.ClientWidth = 2655, .ClientHeight = 1440});

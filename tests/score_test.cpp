@@ -42,7 +42,7 @@ TEST_F(Score, TheScoreMessageShowsThePlainDecimalTextOfTheScore) {
   const std::pair<platform::Integer, const char*> cases[] = {
       {0, "You got 0 points!"}, {-120, "You got -120 points!"}, {-32768, "You got -32768 points!"}};
   for (const auto& [score, text] : cases) {
-    platform::Headless other_backend{testing_support::desktop_faces()};
+    platform::HeadlessPort other_backend{testing_support::desktop_faces()};
     game::Form1 other;
     other_backend.load(other);
     other.score = score;

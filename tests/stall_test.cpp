@@ -24,7 +24,7 @@ TEST(Stall, TheScoreAfterAStallIsWhatTheElapsedTimeMakesItAtAnyLengthAndPhase) {
     for (const platform::Milliseconds phase : phases) {
       SCOPED_TRACE("a " + std::to_string(length) + " ms stall, " + std::to_string(phase) +
                    " ms into the quiet second");
-      platform::Headless backend{testing_support::desktop_faces()};
+      platform::HeadlessPort backend{testing_support::desktop_faces()};
       game::Form1 form;  // the timers' tolerances as designed
       int seconds = 0;
       form.Timer3.Tick = [&] {

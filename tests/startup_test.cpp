@@ -22,7 +22,7 @@ TEST(StartUp, TheFormIsCreatedWithItsDesignedTextsAndAllFieldsZero) {
 }
 
 TEST(StartUp, LoadLeavesAScrambledBoardWithScoreQuadrantAndFrameAtHome) {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   backend.load(form);
   const Board board = testing_support::cells(form);
@@ -39,7 +39,7 @@ TEST(StartUp, LoadLeavesAScrambledBoardWithScoreQuadrantAndFrameAtHome) {
 }
 
 TEST(StartUp, TheSolvedCheckIsArmedByTheFirstTickOfTimer3AfterOneSecond) {
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   game::Form1 form;
   testing_support::punctual(form);
   backend.load(form);

@@ -24,7 +24,7 @@
 
 #include "game/form1.h"
 #include "platform/fontconfig/faces.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
 #include "platform/render/note.h"
@@ -139,7 +139,7 @@ bool save_ppm(const platform::Bitmap& window, const std::string& path) {
   out << "P6\n" << window.width() << ' ' << window.height() << "\n255\n";
   for (int y = 0; y < window.height(); ++y) {
     for (int x = 0; x < window.width(); ++x) {
-      const std::uint32_t rgb = platform::Headless::pixel(window, x, y);
+      const std::uint32_t rgb = platform::HeadlessPort::pixel(window, x, y);
       const char bytes[] = {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8),
                             static_cast<char>(rgb)};
       out.write(bytes, sizeof bytes);
@@ -150,7 +150,7 @@ bool save_ppm(const platform::Bitmap& window, const std::string& path) {
 
 int run(const Options& options) {
   platform::FontconfigFaces faces;
-  platform::Headless backend{faces};
+  platform::HeadlessPort backend{faces};
   game::Form1 form;
   backend.load(form);
   for (const Press& key : options.presses) {
@@ -181,7 +181,7 @@ int run(const Options& options) {
   }
   const platform::Bitmap window = platform::enlarged(picture, options.zoom);
   const bool saved = options.ppm ? save_ppm(window, options.out)
-                                 : platform::Headless::save_png(window, options.out);
+                                 : platform::HeadlessPort::save_png(window, options.out);
   if (!saved) {
     std::fprintf(stderr, "swivlet_render_window: cannot write %s\n", options.out.c_str());
     return 1;

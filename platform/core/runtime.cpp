@@ -43,7 +43,7 @@ void Runtime::load(Form& form) {
   for (Timer* timer : form.timers()) schedule_.push_back({timer, std::nullopt});
   if (form.Load) deliver(form.Load);
   running_ = true;
-  active(backend_.now());  // the window appears with its first frame
+  active(services_.now());  // the window appears with its first frame
   if (ended_) return;
   for (Slot& slot : schedule_) {
     if (slot.timer->Enabled()) schedule(slot);
@@ -61,7 +61,7 @@ void Runtime::timer_switched(Timer& timer) {
 // Whatever the handler that made it, a visible change ends the quiet (beeps and boxes mark
 // it themselves).
 void Runtime::visible_change() {
-  if (running_) active(backend_.now());
+  if (running_) active(services_.now());
 }
 
 void Runtime::schedule(Slot& slot) {
@@ -72,7 +72,7 @@ void Runtime::schedule(Slot& slot) {
   // by the solved check, falls due together with the check's next tick and, listed first,
   // comes before it. One enabled by a key counts from the key's arrival.
   const std::optional<Milliseconds> from = tick_due_ ? tick_due_ : key_arrival_;
-  const Milliseconds start = from ? *from : backend_.now();
+  const Milliseconds start = from ? *from : services_.now();
   slot.due = start + spacing;
   // A timer that starts ends the quiet, so that its first ticks come on time: the solved
   // check, armed a second after the start, sees at once a board solved before it.
@@ -130,7 +130,7 @@ std::optional<Milliseconds> Runtime::next_wake() const {
 
 void Runtime::run_due_timers(Milliseconds until) {
   if (form_ == nullptr || ended_ || modal_) return;
-  until = std::min(until, backend_.now());
+  until = std::min(until, services_.now());
   delivered_until_ = std::max(delivered_until_, until);
   // Every tick is measured from its own due time: one due at most 5 minutes before `until`
   // is replayed, however long the loop was away (the process stopped, the machine busy), so
@@ -165,16 +165,16 @@ void Runtime::run_due_timers(Milliseconds until) {
 }
 
 void Runtime::beep() {
-  active(backend_.now());
-  backend_.beep();
+  active(services_.now());
+  services_.beep();
 }
 
 void Runtime::message_box(const std::string& text) {
-  active(backend_.now());
+  active(services_.now());
   modal_ = true;
-  backend_.show_message(text);
+  services_.show_message(text);
   modal_ = false;
-  active(backend_.now());
+  active(services_.now());
 }
 
 void Runtime::end() {

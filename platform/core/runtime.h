@@ -52,9 +52,9 @@
 namespace platform {
 
 // What a platform supplies to the runtime.
-class Backend {
+class PlatformServices {
  public:
-  virtual ~Backend() = default;
+  virtual ~PlatformServices() = default;
   // The clock, in milliseconds; it never goes back, and runs on while the process is stopped
   // (a monotonic clock: steady_clock on the desktop, performance.now() in the page).
   [[nodiscard]] virtual Milliseconds now() = 0;
@@ -70,7 +70,7 @@ class Runtime final : private FormHost {
   static constexpr Milliseconds finest_spacing = 10;
   static constexpr int error_status = 1;
 
-  explicit Runtime(Backend& backend) : backend_(backend) {}
+  explicit Runtime(PlatformServices& services) : services_(services) {}
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   ~Runtime();
@@ -143,7 +143,7 @@ class Runtime final : private FormHost {
   [[nodiscard]] Milliseconds deadline(const Slot& slot) const;
   [[nodiscard]] Milliseconds in_order(Milliseconds arrival) const;
 
-  Backend& backend_;
+  PlatformServices& services_;
   Form* form_ = nullptr;
   std::vector<Slot> schedule_;
   RandomSource random_;

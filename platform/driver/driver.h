@@ -81,7 +81,7 @@ class Port {
   virtual void handled(const Input& /*input*/) {}
 };
 
-class Driver final : private Backend {
+class Driver final : private PlatformServices {
  public:
   explicit Driver(Port& port) : port_(port) {}
 

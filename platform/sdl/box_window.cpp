@@ -15,6 +15,7 @@
 
 #include "platform/core/platform_error.h"
 #include "platform/render/message_box.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/visual.h"
@@ -293,6 +294,19 @@ class BoxWindow final : public BoxView {
             .kind = event.type == SDL_KEYDOWN ? Kind::key_down : Kind::key_up,
             .key = virtual_key(event.key.keysym.scancode, event.key.keysym.mod),
             .repeat = event.type == SDL_KEYDOWN && (event.key.repeat != 0 || (x11_ && repeated_))};
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        // A pad's OK (platform/sdl/gamepad.h), under the box's rules for keys.
+        if (const Integer key = box_key(event); key != 0) {
+          return Input{
+              .kind = event.type == SDL_CONTROLLERBUTTONDOWN ? Kind::key_down : Kind::key_up,
+              .key = key};
+        }
+        return std::nullopt;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+        for_later_.push_back(event);  // the game opens and closes its pads
+        return std::nullopt;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (event.button.windowID != id_ || event.button.button != SDL_BUTTON_LEFT) {

@@ -26,11 +26,13 @@
 
 // The page's side (page.js). swivlet_glyphs hands over a fetched file of glyphs in memory of
 // the program's (its length; 0: still on its way; -1: it could not be fetched);
-// swivlet_glyphs_wait suspends the program until the file has come or failed.
+// swivlet_glyphs_wait suspends the program until the file has come or failed;
+// swivlet_glyphs_forget lets the page fetch a file anew when next asked for it.
 extern "C" {
 int swivlet_page_scale();
 int swivlet_glyphs(const char* name, std::uint8_t** data);
 void swivlet_glyphs_wait(const char* name);
+void swivlet_glyphs_forget(const char* name);
 }
 
 namespace platform {
@@ -66,10 +68,12 @@ class BakedFace final : public Face {
   const StoredFace* stored_;  // the library's, which keeps its faces to the end
 };
 
-// The faces of the files taken so far, and the files' names.
+// The faces of the files taken so far, the files' names, and the files that could not be had
+// since the page last tried anew (not served, or not this build's).
 struct Library {
   glyphs::Faces faces;
   std::vector<std::string> taken;
+  std::vector<std::string> failed;
 };
 
 Library& library() {
@@ -85,20 +89,40 @@ const StoredFace* find(bool bold, int pixels) {
   return nullptr;
 }
 
-// Takes a file of glyphs from the page, waiting for it when it is still on its way.
-void take(const std::string& name) {
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Takes a file of glyphs from the page, waiting for it when it is still on its way; whether
+// the page has it. One that cannot be had leaves its faces missing, and is asked for again
+// once the page tries anew (forget_failed_glyphs).
+bool take(const std::string& name) {
   Library& loaded = library();
-  if (std::find(loaded.taken.begin(), loaded.taken.end(), name) != loaded.taken.end()) return;
+  if (listed(loaded.taken, name)) return true;
+  if (listed(loaded.failed, name)) return false;
   std::uint8_t* data = nullptr;
   int size = swivlet_glyphs(name.c_str(), &data);
+  if (size < 0) {  // the page's own fetch ahead of the program (the first labels, a box's) failed
+    swivlet_glyphs_forget(name.c_str());
+    size = swivlet_glyphs(name.c_str(), &data);
+  }
   if (size == 0) {
     swivlet_glyphs_wait(name.c_str());
     size = swivlet_glyphs(name.c_str(), &data);
   }
-  loaded.taken.push_back(name);
-  if (size <= 0 || data == nullptr) return;  // not served: the face is then missing
+  if (size <= 0 || data == nullptr) {  // not served (offline, no server, not found)
+    loaded.failed.push_back(name);
+    return false;
+  }
   const std::unique_ptr<std::uint8_t, decltype(&std::free)> owned(data, &std::free);
-  glyphs::add(loaded.faces, data, static_cast<std::size_t>(size));
+  try {
+    glyphs::add(loaded.faces, data, static_cast<std::size_t>(size));
+  } catch (const PlatformError&) {  // not a file of this build's
+    loaded.failed.push_back(name);
+    return false;
+  }
+  loaded.taken.push_back(name);
+  return true;
 }
 
 }  // namespace
@@ -115,6 +139,15 @@ std::unique_ptr<Face> BakedFaces::open(const Font& font, int pixels, int scale) 
   throw PlatformError("no usable font: the page has no glyphs for " +
                       std::string(font.Bold ? "bold " : "") + "text of " + std::to_string(pixels) +
                       " px at scale " + std::to_string(scale));
+}
+
+bool has_box_glyphs(int scale) {
+  return take("box-" + std::to_string(scale));
+}
+
+void forget_failed_glyphs() {
+  for (const std::string& name : library().failed) swivlet_glyphs_forget(name.c_str());
+  library().failed.clear();
 }
 
 void take_box_glyphs(const std::string& text, int scale) {

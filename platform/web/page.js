@@ -61,6 +61,13 @@ mergeInto(LibraryManager.library, {
       return layout;
     },
 
+    // A layout chosen in another tab of the page holds here too, from the next key on.
+    followLayout: function() {
+      window.addEventListener('storage', function(event) {
+        if (event.key === SwivletPage.storageKey || event.key === null) SwivletPage.layout = null;
+      });
+    },
+
     element: function(id) { return document.getElementById(id); },
 
     // The page's surround waits with its text until the game shows its first frame or says
@@ -148,18 +155,26 @@ mergeInto(LibraryManager.library, {
     // program gives it; until it does, the game's window's (179 × 98), for the labels' glyphs
     // fetched as the script starts.
     unit: [179, 98],
+    view: '',   // the view's size and ratio as swivlet_page_view last saw them
+    views: 0,   // how many views it has seen
     scale: function() { return SwivletPage.scaleFor(SwivletPage.unit[0], SwivletPage.unit[1]); },
 
     // The files of glyphs by name ("labels-2"): {data: the bytes, or null when the fetch
-    // failed; done: whether it ended; waiting: what runs when it ends}. Fetched once each.
+    // failed; done: whether it ended; waiting: what runs when it ends}. Fetched once each,
+    // and again once the program forgets one it could not have (swivlet_glyphs_forget).
     // The page asks for the first file itself, as it starts (index.html).
     glyphFiles: {},
+    glyphsAgain: {},  // the files forgotten, by name
     glyphs: function(name) {
       var file = SwivletPage.glyphFiles[name];
       if (file) return file;
       file = SwivletPage.glyphFiles[name] = {data: null, done: false, waiting: []};
       var first = window.swivletFirstGlyphs;
-      var bytes = first && first.name === name ? first.bytes : fetch(name + '.bin').then(
+      var asked = first && first.name === name && !first.taken;
+      if (asked) first.taken = true;
+      // A file asked for again was not to be had, or not to be read: not from the cache.
+      var again = SwivletPage.glyphsAgain.hasOwnProperty(name) ? {cache: 'reload'} : {};
+      var bytes = asked ? first.bytes : fetch(name + '.bin', again).then(
           function(response) {
             if (!response.ok) throw new Error(response.statusText);
             return response.arrayBuffer();
@@ -293,10 +308,42 @@ mergeInto(LibraryManager.library, {
     scaleFor: function(unitWidth, unitHeight) {
       var ratio = window.devicePixelRatio || 1;
       var view = document.documentElement;
-      var fits = Math.floor(Math.min(view.clientWidth * ratio * 0.9 / unitWidth,
-                                     view.clientHeight * ratio * 0.6 / unitHeight));
+      return SwivletPage.scaleAt(view.clientWidth * ratio, view.clientHeight * ratio, ratio,
+                                 unitWidth, unitHeight);
+    },
+    // The same for a view of `width` × `height` device pixels at that device-pixel ratio.
+    scaleAt: function(width, height, ratio, unitWidth, unitHeight) {
+      var fits = Math.floor(Math.min(width * 0.9 / unitWidth, height * 0.6 / unitHeight));
       var least = Math.max(1, Math.round(ratio));
       return Math.min(SWIVLET_MAX_SCALE, Math.max(least, fits));
+    },
+
+    // The files of glyphs the offline copy keeps (shell.js hands them to the service worker):
+    // the labels' and the box's at every scale the page may show on this device. Those are
+    // the scales of its view and of the screen, each as it is and turned (a phone's other
+    // orientation), at the device-pixel ratio of every zoom a browser offers (25 % to 500 %;
+    // a zoom leaves the view's device pixels as they are).
+    zooms: [0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5],
+    offlineGlyphs: function() {
+      var ratio = window.devicePixelRatio || 1;
+      var view = document.documentElement;
+      var sizes = [[view.clientWidth, view.clientHeight],
+                   [window.screen.availWidth || 0, window.screen.availHeight || 0]];
+      var scales = {};
+      scales[SwivletPage.scale()] = true;
+      sizes.forEach(function(size) {
+        [size, [size[1], size[0]]].forEach(function(turned) {
+          SwivletPage.zooms.forEach(function(zoom) {
+            scales[SwivletPage.scaleAt(turned[0] * ratio, turned[1] * ratio, ratio * zoom,
+                                       SwivletPage.unit[0], SwivletPage.unit[1])] = true;
+          });
+        });
+      });
+      var names = [];
+      Object.keys(scales).sort(function(a, b) { return a - b; }).forEach(function(scale) {
+        names.push('labels-' + scale + '.bin', 'box-' + scale + '.bin');
+      });
+      return names;
     },
 
     // The viewport or the zoom (the device-pixel ratio) has changed: the pixels shown keep
@@ -348,11 +395,13 @@ mergeInto(LibraryManager.library, {
 
   // As the script starts: the words for a page that cannot run, the start held until the
   // page is seen and until the labels' glyphs the page has asked for are in (the program
-  // needs them first of all), and the layout's functions the page's.
+  // needs them first of all), the layout followed from the other tabs, and the layout's
+  // functions and the offline copy's glyphs the page's.
   $SwivletPage__postset: "SwivletPage.checkStart(); SwivletPage.startWhenSeen(); " +
-                         "SwivletPage.startWithFirstGlyphs(); " +
+                         "SwivletPage.startWithFirstGlyphs(); SwivletPage.followLayout(); " +
                          'window.swivletSetKeys = SwivletPage.setKeys; ' +
-                         'window.swivletKeys = SwivletPage.keyLayout;',
+                         'window.swivletKeys = SwivletPage.keyLayout; ' +
+                         'window.swivletOfflineGlyphs = SwivletPage.offlineGlyphs;',
 
   // Whether the arrow layout is on, read at each key.
   swivlet_arrow_keys__deps: ['$SwivletPage'],
@@ -370,6 +419,19 @@ mergeInto(LibraryManager.library, {
   swivlet_page_fit_scale: function(unitWidth, unitHeight) {
     SwivletPage.unit = [unitWidth, unitHeight];
     return SwivletPage.scale();
+  },
+
+  // The view's number: it changes whenever the view's size or its device-pixel ratio has
+  // since the last call (from 1).
+  swivlet_page_view__deps: ['$SwivletPage'],
+  swivlet_page_view: function() {
+    var view = document.documentElement;
+    var now = [view.clientWidth, view.clientHeight, window.devicePixelRatio || 1].join();
+    if (now !== SwivletPage.view) {
+      SwivletPage.view = now;
+      ++SwivletPage.views;
+    }
+    return SwivletPage.views;
   },
 
   // Copies the file of glyphs `name` into memory of the program's, which frees it: its length
@@ -400,6 +462,17 @@ mergeInto(LibraryManager.library, {
         return 1;
       }, function() { return 0; }).then(wakeUp);
     });
+  },
+
+  // The file of glyphs `name`, which could not be fetched or read, is fetched anew when next
+  // asked for (one still on its way is left to come).
+  swivlet_glyphs_forget__deps: ['$SwivletPage'],
+  swivlet_glyphs_forget: function(name) {
+    name = UTF8ToString(name);
+    var file = SwivletPage.glyphFiles[name];
+    if (!file || !file.done) return;
+    delete SwivletPage.glyphFiles[name];
+    SwivletPage.glyphsAgain[name] = true;
   },
 
   // Suspends the program until the file of glyphs `name` has come or failed.

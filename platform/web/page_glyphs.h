@@ -10,4 +10,11 @@ namespace platform {
 // the box's own file was not drawn for.
 void take_box_glyphs(const std::string& text, int scale);
 
+// Takes the box's own file of glyphs at this scale, waiting for it: whether the page has it.
+[[nodiscard]] bool has_box_glyphs(int scale);
+
+// The files of glyphs that could not be had (not served, or another build's) are asked for
+// anew when next needed, not taken as missing for good.
+void forget_failed_glyphs();
+
 }  // namespace platform

@@ -22,7 +22,7 @@ import unittest
 from support.game import (QUIET, SKIN1, GameTestCase, box_rendering, rendering, single,
                           start_board)
 from support.solver import shortest_solution
-from support.xsession import end_status, wait_for
+from support.xsession import end_status, settled_pixels, wait_for
 
 GAME = os.environ.get("SWIVLET", "build/swivlet")
 
@@ -156,13 +156,8 @@ class Quiet(GameTestCase):
         except AssertionError:
             self.fail(why_no_box(traced, audio, server, window, solution))
         box_seen = clock_now()
-        crops = []
-
-        def drawn():
-            crops.append(server.crop(*score_box[4:6], *score_box[2:4]))
-            return len(crops) > 1 and crops[-1] == crops[-2] and \
-                len({pixel for row in crops[-1] for pixel in row}) > 2
-        wait_for(drawn, 5, "the score box was not drawn")
+        crop = settled_pixels(lambda: server.crop(*score_box[4:6], *score_box[2:4]), 5,
+                              "the score box was not drawn")
         server.key("Return")
         # The X server may give the end box the score box's id; the end text is far longer.
         wait_for(lambda: single([box for box in server.boxes(window)
@@ -201,7 +196,7 @@ class Quiet(GameTestCase):
         for slots in range(fewest, most + 1):
             at = (slots - 2) * 10  # the check 10 ms after the solving key, the end 10 ms on
             keys = ((SKIN1, at),) + tuple(solution[:-1]) + ((solution[-1], 100),)
-            if box_rendering(keys, 1)[0] == crops[-1]:
+            if box_rendering(keys, 1)[0] == crop:
                 shown_score = 5000 - 2 * slots
                 break
         self.assertIsNotNone(shown_score,

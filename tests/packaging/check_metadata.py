@@ -87,6 +87,11 @@ def body():
 
     # One maker and one contact, the build's.
     developer = metainfo_text(metainfo, "developer_name")
+    check(metainfo_text(metainfo, "developer/name") == developer,
+          f"the metainfo's developer is not named {developer}, as its developer_name")
+    developer_id = metainfo.find("developer").get("id")
+    check(developer_id == settings["app_id"].rsplit(".", 1)[0],
+          f"the metainfo's developer id {developer_id} is not the domain of {settings['app_id']}")
     check(f"Copyright (c) 2026 {developer}" in read("LICENSE"),
           f"LICENSE's copyright line does not name {developer}")
     contact = metainfo_text(metainfo, "update_contact")

@@ -4,11 +4,11 @@
 #include "board_model.h"
 #include "faces.h"
 #include "game/form1.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 int main() {
   game::Form1 form;
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   backend.load(form);
   const reliability::Board board{form.cell1, form.cell2, form.cell3, form.cell4, form.cell5,
                                  form.cell6, form.cell7, form.cell8, form.cell9};

@@ -35,7 +35,7 @@
 #include "board_model.h"
 #include "faces.h"
 #include "game/form1.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ class Storm {
   // The backend is destroyed before the form: its runtime lets go of the form then.
   struct Game {
     game::Form1 form;
-    platform::Headless backend{testing_support::desktop_faces()};
+    platform::HeadlessPort backend{testing_support::desktop_faces()};
   };
 
   int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
@@ -283,7 +283,7 @@ class Storm {
            [&] { return "score " + std::to_string(s.score); });
     expect(s.colourstep >= 0 && s.colourstep <= 10,
            [&] { return "colourstep " + std::to_string(s.colourstep); });
-    const platform::Headless& backend = game_->backend;
+    const platform::HeadlessPort& backend = game_->backend;
     if (backend.ended()) {
       expect(backend.exit_status() == 0, [&] {
         return "ended with status " + std::to_string(backend.exit_status()) + ", first message: " +
@@ -297,7 +297,7 @@ class Storm {
 
   // A solve ends the game: a beep, the score, the end message, status 0.
   void check_end() {
-    const platform::Headless& backend = game_->backend;
+    const platform::HeadlessPort& backend = game_->backend;
     const auto& messages = backend.messages();
     expect(messages.size() == 2,
            "the game ended with " + std::to_string(messages.size()) + " messages");
@@ -473,10 +473,13 @@ bool passes(const Options& options, long events, std::atomic<long>* progress, bo
     std::perror("storm: fork");
     std::exit(2);
   }
+  // A child that cannot be made quiet has not played: the search for the shortest failing
+  // prefix must not take it for a failure.
+  constexpr int not_quiet = 3;
   if (child == 0) {
-    if (quiet) {
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
+    if (quiet && (std::freopen("/dev/null", "w", stdout) == nullptr ||
+                  std::freopen("/dev/null", "w", stderr) == nullptr)) {
+      std::_Exit(not_quiet);
     }
     const int status = play(options, events, progress);
     std::fflush(nullptr);
@@ -484,6 +487,10 @@ bool passes(const Options& options, long events, std::atomic<long>* progress, bo
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == not_quiet) {
+    std::fprintf(stderr, "storm: a child could not write to /dev/null\n");
+    std::exit(2);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -7,7 +7,7 @@
 #include "board_model.h"
 #include "faces.h"
 #include "game/form1.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ reliability::Board board(const game::Form1& f) {
 
 // Draws the window and reads every pixel of it, so that memcheck sees any pixel made from
 // memory nobody wrote; a window of one colour has lost its picture and its digits.
-bool draws(platform::Headless& backend, int scale) {
+bool draws(platform::HeadlessPort& backend, int scale) {
   const platform::Bitmap window = backend.render(scale);
   if (window.width() != 179 * scale || window.height() != 98 * scale) return false;
-  const std::uint32_t corner = platform::Headless::pixel(window, 0, 0);
+  const std::uint32_t corner = platform::HeadlessPort::pixel(window, 0, 0);
   int others = 0;
   for (int y = 0; y < window.height(); ++y) {
     for (int x = 0; x < window.width(); ++x) {
-      if (platform::Headless::pixel(window, x, y) != corner) ++others;
+      if (platform::HeadlessPort::pixel(window, x, y) != corner) ++others;
     }
   }
   return others > 0;
@@ -39,7 +39,7 @@ bool draws(platform::Headless& backend, int scale) {
 
 int play() {
   game::Form1 form;
-  platform::Headless backend{testing_support::desktop_faces()};
+  platform::HeadlessPort backend{testing_support::desktop_faces()};
   backend.load(form);
   if (!draws(backend, 1)) return fail("the start window was not drawn");
 

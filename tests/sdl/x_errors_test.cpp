@@ -2,7 +2,7 @@
 // after.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 
 // After gtest: X's headers define macros (None, Bool) that gtest's own names would meet.
 #include <X11/X.h>

@@ -32,14 +32,18 @@ FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
 class Site:
     """The static site on an http server bound to 127.0.0.1, on a free port, in a thread."""
 
-    def __init__(self, folder=SITE, extra=None, types=None):
+    def __init__(self, folder=SITE, extra=None, types=None, port=0):
         """`extra` maps more paths (as "/host.html") to the HTML text served there; `types`
         maps file endings (as ".wasm") to the Content-Type they are served with instead of
-        the usual one."""
+        the usual one; `port`: the one a server stopped before had (the same origin), or 0
+        for a free one."""
         if not os.path.isfile(os.path.join(folder, "index.html")):
             raise AssertionError(f"no site in {folder}: run scripts/build-web")
         self.folder = os.path.abspath(folder)
         extra = extra or {}
+        # Once stopped, a connection the browser opened ahead (a preconnect the server
+        # accepted before it stopped) gets no answer either.
+        self.stopped = stopped = threading.Event()
 
         class Quiet(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -49,6 +53,9 @@ class Site:
                 super().__init__(*args, directory=folder, **kwargs)
 
             def do_GET(self):
+                if stopped.is_set():
+                    self.close_connection = True
+                    return None
                 if self.path not in extra:
                     return super().do_GET()
                 body = extra[self.path].encode()
@@ -62,13 +69,15 @@ class Site:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Quiet)
+        self.port = self.server.server_address[1]
         self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
         self.url = self.origin + "/index.html"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
     def stop(self):
+        self.stopped.set()
         self.server.shutdown()
         self.server.server_close()
 

@@ -204,6 +204,20 @@ def wait_for(predicate, timeout, message):
         time.sleep(0.05)
 
 
+def settled_pixels(read, timeout, message):
+    """The pixels `read()` gives once they have settled: two looks in a row alike, with more
+    than two colours (a box drawn, not only its ground); else an AssertionError with the
+    message, as wait_for."""
+    looks = []
+
+    def settled():
+        looks.append(read())
+        return len(looks) > 1 and looks[-1] == looks[-2] and \
+            len({pixel for row in looks[-1] for pixel in row}) > 2
+    wait_for(settled, timeout, message)
+    return looks[-1]
+
+
 def parse_xwd(raw, region=None):
     """The pixels of an xwd dump of the root window, or of a region of it, as rows of 0xRRGGBB.
 

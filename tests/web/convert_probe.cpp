@@ -107,7 +107,10 @@ std::vector<std::string> texts() {
       if (d == point) text += '.';
       text += static_cast<char>('0' + next(10));
     }
-    text += "e" + std::to_string(static_cast<int>(next(700)) - 350);
+    // Appended one after the other: g++ 12 takes "e" + std::to_string(...) for an overlapping
+    // copy (-Wrestrict) at -O2 and above.
+    text += 'e';
+    text += std::to_string(static_cast<int>(next(700)) - 350);
     all.push_back(text);
   }
   return all;

@@ -19,7 +19,7 @@ from support.web import WebTestCase, box_rendering
 
 SCALE = 2
 VIEW = (300, 150, SCALE)  # CSS pixels and ratio: the window at scale 2
-BAKER = os.environ.get("SWIVLET_BAKE_GLYPHS", "build/web/tools/swivlet_bake_glyphs")
+BAKER = os.environ.get("SWIVLET_BAKE_GLYPHS", "build/web/host/tools/swivlet_bake_glyphs")
 FONTS = os.environ.get("SWIVLET_WEB_FONTS", "/usr/share/fonts/truetype/dejavu")
 SANS = os.path.join(FONTS, "DejaVuSans.ttf")
 BOLD = os.path.join(FONTS, "DejaVuSans-Bold.ttf")

@@ -82,15 +82,26 @@ class Offline(unittest.TestCase):
             };
             const icons = [];
             for (const icon of manifest.icons) icons.push([icon.sizes, await sizes(icon.src)]);
+            const shots = [];
+            for (const shot of manifest.screenshots) {
+                shots.push([shot.form_factor, shot.sizes, await sizes(shot.src), !!shot.label]);
+            }
             const touch = document.querySelector('link[rel=apple-touch-icon]').href;
             return [manifest.name, manifest.short_name, manifest.display,
                     !!manifest.theme_color, !!manifest.background_color, icons,
                     await sizes(touch),
-                    document.querySelectorAll('meta[name=theme-color]').length > 0];
+                    document.querySelectorAll('meta[name=theme-color]').length > 0,
+                    !!manifest.description, manifest.categories, shots];
         })()""")
+        # The screenshots as the browser's richer install prompt takes them: one wide, one
+        # narrow, each labelled and as large as the manifest says.
         self.assertEqual(manifest, ["Swivlet", "Swivlet", "standalone", True, True,
                                     [["192x192", "192x192"], ["512x512", "512x512"]], "180x180",
-                                    True])
+                                    True, True, ["games"],
+                                    [["wide", "1024x640", "1024x640", True],
+                                     ["narrow", "780x1688", "780x1688", True]]])
+        # Chromium's own reading of the manifest finds nothing wrong with it.
+        self.assertEqual(page.send("Page.getAppManifest").get("errors"), [])
         outside = [url for url in page.requests if not url.startswith(self.url)]
         self.assertEqual(outside, [], "the page asked for files outside its folder")
 

@@ -30,9 +30,11 @@ class PageAtScale1(WebTestCase):
         # first frame; no other scale's.
         needed = {"/index.html", "/shell.css", "/shell.js", "/swivlet.js", "/swivlet.wasm",
                   f"/labels-{self.scale}.bin"}
-        # The icons and the manifest, which the browser asks for when it likes.
+        # The icons, the manifest and its screenshots, which the browser asks for when it
+        # likes.
         optional = {"/icon.png", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png",
-                    "/apple-touch-icon.png", "/sw.js", f"/box-{self.scale}.bin"}
+                    "/apple-touch-icon.png", "/screenshot-wide.png", "/screenshot-narrow.png",
+                    "/sw.js", f"/box-{self.scale}.bin"}
         self.assertTrue(needed <= asked <= needed | optional, asked)
         # The WebAssembly compiled as it comes and the program made from it: fetched once.
         self.assertEqual(page.requests.count(self.site.origin + "/swivlet.wasm"), 1)

@@ -61,13 +61,16 @@
   showPad(window.matchMedia('(pointer: coarse)').matches);
   keepFocus(padToggle, function () { showPad(pad.hidden); });
 
-  // Keys without a keypad: the game's key map keeps the choice (in the page's storage).
+  // Keys without a keypad: the game's key map keeps the choice (in the page's storage, so
+  // that a choice in another tab reaches this one's game and toggle too). The toggle shows
+  // the layout the game uses.
   var keysToggle = byId('keys-toggle');
-  function storedKeys() {
+  function keysInUse() {
+    if (typeof window.swivletKeys === 'function') return window.swivletKeys();
     try { return localStorage.getItem('swivlet.keys'); } catch (error) { return null; }
   }
   function showKeys() {
-    keysToggle.setAttribute('aria-pressed', String(storedKeys() === 'arrows'));
+    keysToggle.setAttribute('aria-pressed', String(keysInUse() === 'arrows'));
   }
   function offerKeys() {
     if (typeof window.swivletSetKeys !== 'function') return false;
@@ -77,7 +80,7 @@
   }
   keepFocus(keysToggle, function () {
     if (typeof window.swivletSetKeys !== 'function') return;
-    window.swivletSetKeys(storedKeys() === 'arrows' ? 'keypad' : 'arrows');
+    window.swivletSetKeys(keysInUse() === 'arrows' ? 'keypad' : 'arrows');
     showKeys();
   });
   window.addEventListener('storage', function (event) {
@@ -95,12 +98,20 @@
 
   // The offline copy, once the game shows its first frame and the page has loaded (the
   // worker's start and the files it keeps wait until then): its files come from the
-  // browser's cache.
+  // browser's cache. Once the worker runs, it keeps the glyphs of every scale the page may
+  // show on this device too (page.js says which), also those this page fetched before.
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     var shown = false, loaded = document.readyState === 'complete';
+    var keepGlyphs = function (registration) {
+      if (!registration.active || typeof window.swivletOfflineGlyphs !== 'function') return;
+      registration.active.postMessage({keep: window.swivletOfflineGlyphs()});
+    };
     var register = function () {
       if (!shown || !loaded) return;
-      setTimeout(function () { navigator.serviceWorker.register('sw.js').catch(function () {}); });
+      setTimeout(function () {
+        navigator.serviceWorker.register('sw.js').catch(function () {});
+        navigator.serviceWorker.ready.then(keepGlyphs);
+      });
     };
     window.addEventListener('swivlet-first-frame', function () { shown = true; register(); });
     window.addEventListener('load', function () { loaded = true; register(); });

@@ -6,6 +6,42 @@ var CACHE = '@CACHE@';
 var FILES = @FILES@;  // each file and the digest it must have
 var LATER = @LATER@;  // the same, for the files kept when the page first fetches them
 
+// Keeps the files of `names` that this build fetches later (the glyphs of the scales a page
+// may show) and the cache does not hold yet, each with this build's contents; one that cannot
+// be had now is kept when the page first fetches it.
+function keep(cache, names) {
+  return Promise.all(names.filter(function (name) {
+    return Object.prototype.hasOwnProperty.call(LATER, name);
+  }).map(function (name) {
+    return cache.match(name).then(function (kept) {
+      if (kept) return null;
+      return fetch(new Request(name, {integrity: LATER[name]})).then(function (answer) {
+        return answer.ok ? cache.put(name, answer) : null;
+      });
+    }).catch(function () { return null; });
+  }));
+}
+
+// The later files an older build's cache holds: the scales the pages of this device showed.
+function keptBefore() {
+  return caches.keys().then(function (names) {
+    return Promise.all(names.filter(function (name) {
+      return name.indexOf('swivlet-') === 0 && name !== CACHE;
+    }).map(function (name) {
+      return caches.open(name).then(function (old) { return old.keys(); });
+    }));
+  }).then(function (lists) {
+    var names = [];
+    lists.forEach(function (requests) {
+      requests.forEach(function (request) {
+        var path = new URL(request.url).pathname;
+        names.push(path.slice(path.lastIndexOf('/') + 1));
+      });
+    });
+    return names;
+  });
+}
+
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
     return Promise.all(Object.keys(FILES).map(function (name) {
@@ -16,7 +52,10 @@ self.addEventListener('install', function (event) {
           if (!answer.ok) throw new Error(name + ': ' + answer.status);
           return cache.put(name, answer);
         });
-    }));
+    })).then(function () {
+      // A new build keeps the glyphs of the scales the old one kept, this build's.
+      return keptBefore().then(function (names) { return keep(cache, names); });
+    });
   }).catch(function (error) {
     // A file that is not this build's (a site copied half-way): nothing is kept, and the
     // worker before this one stays in charge.
@@ -30,6 +69,12 @@ self.addEventListener('activate', function (event) {
       return name.indexOf('swivlet-') === 0 && name !== CACHE;
     }).map(function (name) { return caches.delete(name); }));
   }).then(function () { return self.clients.claim(); }));
+});
+
+// A page asks for the glyphs of the scales it may show on its device: {keep: [names]}.
+self.addEventListener('message', function (event) {
+  var names = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
+  event.waitUntil(caches.open(CACHE).then(function (cache) { return keep(cache, names); }));
 });
 
 self.addEventListener('fetch', function (event) {

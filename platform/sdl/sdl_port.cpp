@@ -1,5 +1,5 @@
 // The real backend: window, event loop, keys, message boxes and the beep on SDL.
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_port.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -31,6 +31,7 @@
 #include "platform/sdl/beep.h"
 #include "platform/sdl/box_window.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/note_window.h"
@@ -199,6 +200,7 @@ class SdlPort final : public Port {
         observer_(observer),
         startup_(startup),
         keys_(options.keys),
+        pads_(options.gamepads),
         renderer_(faces,
                   fitting_scale(faces, form, video_.x11() ? read_desktop() : 1, options.zoom)) {}
   // Errors about the window after it has gone (SDL's last requests come to light when it
@@ -228,7 +230,9 @@ class SdlPort final : public Port {
   // until the next event or the time to run the timers (or to take the Num Lock note away).
   void wait(int timeout) override {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, note_.timeout(timeout, now())) != 0) waiting_ = event;
+    if (SDL_WaitEventTimeout(&event, note_.timeout(pads_.timeout(timeout, now()), now())) != 0) {
+      waiting_ = event;
+    }
     note_.tick(now());
     if (observer_ != nullptr) observer_->woke();
   }
@@ -236,6 +240,10 @@ class SdlPort final : public Port {
   std::optional<Input> take() override {
     SDL_Event event;
     while (true) {
+      // A pad's keys (platform/sdl/gamepad.h) come as the keyboard's.
+      if (const auto pad = pads_.take(now())) {
+        return Input{.kind = Input::Kind::key_down, .arrival = pad->arrival, .key = pad->code};
+      }
       if (waiting_) {
         event = *std::exchange(waiting_, std::nullopt);
       } else if (SDL_PollEvent(&event) == 0) {
@@ -243,7 +251,7 @@ class SdlPort final : public Port {
       }
       if (event.type == SDL_SYSWMEVENT) {
         saw_x_event(event);
-      } else if (!note_.take(event)) {
+      } else if (!note_.take(event) && !pads_.handle(event, arrival(event))) {
         break;
       }
     }
@@ -266,6 +274,7 @@ class SdlPort final : public Port {
           }
         }
         input.shift = shift_state(event.key.keysym.mod);
+        pads_.sent(input.key);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -316,6 +325,7 @@ class SdlPort final : public Port {
     if (std::exchange(shown_, false)) {
       if (observer_ != nullptr) observer_->shown(window_.get());
       startup_.done();
+      pads_.start();  // after the first frame, which they do not hold up
     }
   }
 
@@ -335,6 +345,7 @@ class SdlPort final : public Port {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     num_lock_.forget();
+    pads_.forget_held();
     take_focus(window_.get());
   }
 
@@ -433,6 +444,7 @@ class SdlPort final : public Port {
   StartupLimit& startup_;
   Video video_;
   KeyLayout keys_;
+  Gamepads pads_;  // after the video, which must outlast it
   Renderer renderer_;
   Driver driver_{*this};
   WindowPtr window_;

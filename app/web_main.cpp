@@ -4,12 +4,12 @@
 
 #include "game/form1.h"
 #include "platform/core/say.h"
-#include "platform/web/web_backend.h"
+#include "platform/web/web_port.h"
 
 int main() {
   return platform::run_or_say(
       [] {
-        // The game outlives main(): the page's timers run it on (web_backend.h).
+        // The game outlives main(): the page's timers run it on (web_port.h).
         platform::web::run_in_page(std::make_unique<game::Form1>());
         return 0;
       },

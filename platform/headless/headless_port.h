@@ -15,11 +15,11 @@
 
 namespace platform {
 
-class Headless final : public Port {
+class HeadlessPort final : public Port {
  public:
   // Draws the window with the faces of `faces`, which must outlive the port.
-  explicit Headless(FaceSource& faces);
-  ~Headless() override;
+  explicit HeadlessPort(FaceSource& faces);
+  ~HeadlessPort() override;
 
   // Loads the form: its Load event runs and its timers start at the current virtual time.
   void load(Form& form);

@@ -1,5 +1,5 @@
 // The headless backend.
-#include "platform/headless/headless.h"
+#include "platform/headless/headless_port.h"
 
 #include <zlib.h>
 
@@ -14,15 +14,15 @@
 
 namespace platform {
 
-Headless::Headless(FaceSource& faces) : faces_(faces) {}
-Headless::~Headless() = default;
+HeadlessPort::HeadlessPort(FaceSource& faces) : faces_(faces) {}
+HeadlessPort::~HeadlessPort() = default;
 
-void Headless::load(Form& form) {
+void HeadlessPort::load(Form& form) {
   form_ = &form;
   driver_.load(form);
 }
 
-void Headless::advance(Milliseconds ms) {
+void HeadlessPort::advance(Milliseconds ms) {
   const Milliseconds target = now_ + ms;
   Runtime& runtime = driver_.runtime();
   // While a message box is open the loop delivers nothing: time only passes.
@@ -35,7 +35,7 @@ void Headless::advance(Milliseconds ms) {
   now_ = std::max(now_, target);
 }
 
-void Headless::press(Integer key_code, Integer shift) {
+void HeadlessPort::press(Integer key_code, Integer shift) {
   // While a message box is open the key is the box's, which lets it go.
   if (driver_.runtime().modal()) return;
   waiting_.push_back(
@@ -43,19 +43,19 @@ void Headless::press(Integer key_code, Integer shift) {
   driver_.step();
 }
 
-std::optional<Input> Headless::take() {
+std::optional<Input> HeadlessPort::take() {
   if (waiting_.empty()) return std::nullopt;
   const Input input = waiting_.front();
   waiting_.pop_front();
   return input;
 }
 
-void Headless::present() {
+void HeadlessPort::present() {
   ++repaints_;
   if (on_output) on_output("frame", {});
 }
 
-void Headless::beep() {
+void HeadlessPort::beep() {
   ++beeps_;
   if (on_output) on_output("beep", {});
 }
@@ -72,14 +72,14 @@ class RecordedBox final : public BoxView {
 
 }  // namespace
 
-std::unique_ptr<BoxView> Headless::open_box(const std::string& text) {
+std::unique_ptr<BoxView> HeadlessPort::open_box(const std::string& text) {
   messages_.push_back(text);
   if (on_output) on_output("box", text);
   if (on_message) on_message(text);
   return std::make_unique<RecordedBox>();
 }
 
-Bitmap Headless::render(int scale) {
+Bitmap HeadlessPort::render(int scale) {
   if (form_ == nullptr) throw PlatformError("nothing to render: no form is loaded");
   if (!renderer_ || renderer_->scale() != scale)
     renderer_ = std::make_unique<Renderer>(faces_, scale);
@@ -88,7 +88,7 @@ Bitmap Headless::render(int scale) {
   return window;
 }
 
-std::uint32_t Headless::pixel(const Bitmap& bitmap, int x, int y) {
+std::uint32_t HeadlessPort::pixel(const Bitmap& bitmap, int x, int y) {
   if (x < 0 || y < 0 || x >= bitmap.width() || y >= bitmap.height()) {
     throw std::out_of_range("pixel " + std::to_string(x) + "," + std::to_string(y) +
                             " lies outside the window");
@@ -117,7 +117,7 @@ void chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 
 // zlib does the compression: FreeType already brings it into every build of the game, where
 // libpng would be a library more for the sake of one tool and the tests.
-bool Headless::save_png(const Bitmap& bitmap, const std::string& path) {
+bool HeadlessPort::save_png(const Bitmap& bitmap, const std::string& path) {
   if (bitmap.empty()) return false;
   // Each row: filter type 0 (none), then R, G, B.
   std::vector<std::uint8_t> raw;

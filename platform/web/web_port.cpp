@@ -1,5 +1,5 @@
 // The browser's port: the canvas, the keyboard, the message box, the beep and the clock.
-#include "platform/web/web_backend.h"
+#include "platform/web/web_port.h"
 
 #include <emscripten.h>
 
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/platform_error.h"
 #include "platform/core/runtime.h"
 #include "platform/core/say.h"
 #include "platform/core/tone.h"
@@ -23,6 +24,7 @@
 #include "platform/web/board.h"
 #include "platform/web/fetched.h"
 #include "platform/web/font.h"
+#include "platform/web/gamepad.h"
 #include "platform/web/keys.h"
 #include "platform/web/page_glyphs.h"
 
@@ -30,6 +32,7 @@
 // it; the others return at once.
 extern "C" {
 int swivlet_page_fit_scale(int unit_width, int unit_height);
+int swivlet_page_view();
 void swivlet_page_open(int width, int height);
 void swivlet_present(const std::uint8_t* rgba, int width, int height);
 int swivlet_keys_waiting();
@@ -70,6 +73,9 @@ const std::uint8_t* canvas_bytes(const BitmapView& view) {
   return bytes.data();
 }
 
+// The largest scale the page has glyphs for (the build's).
+constexpr int max_scale = SWIVLET_WEB_MAX_SCALE;
+
 // What swivlet_box_next reports.
 enum BoxInput {
   box_key_down = 1,
@@ -77,6 +83,7 @@ enum BoxInput {
   pointer_moved = 3,
   pointer_released = 4,
   box_key_up = 5,
+  box_pad_button = 6,
 };
 
 // The box in the page: a layer over the canvas with the box's pixels, whose keys and
@@ -108,6 +115,12 @@ class PageBox final : public BoxView {
             .kind = Kind::key_down, .key = virtual_key(code.data(), ""), .repeat = place[0] != 0};
       case box_key_up:
         return Input{.kind = Kind::key_up, .key = virtual_key(code.data(), "")};
+      case box_pad_button: {
+        // A pad's button (place[0] its index, place[1] 1 down, 0 up): the bottom one is OK.
+        const auto button = standard_button(place[0]);
+        return Input{.kind = place[1] != 0 ? Kind::key_down : Kind::key_up,
+                     .key = button ? PadMapper::box_key(*button) : Integer{0}};
+      }
       case pointer_pressed:
         return Input{.kind = Kind::pointer_pressed, .x = place[0], .y = place[1]};
       case pointer_moved:
@@ -134,18 +147,31 @@ class PageBox final : public BoxView {
 // The page's port: the canvas, the keys the page has queued, the box layer and Web Audio.
 // The page's loop cannot block: its timers and its key events call step(), one turn of the
 // driver, which says when to call it next.
-class PagePort final : public Port {
+class WebPort final : public Port {
  public:
-  explicit PagePort(std::unique_ptr<Form> form) : form_(std::move(form)) {
+  explicit WebPort(std::unique_ptr<Form> form) : form_(std::move(form)) {
     const Renderer unit(faces_, 1);
     unit_width_ = unit.window_width(*form_);
     unit_height_ = unit.window_height(*form_);
     renderer_.emplace(faces_, page_scale());
   }
 
-  // Loads the form; the page then runs the loop (swivlet_page_run).
+  // Loads the form; the page then runs the loop (swivlet_page_run). Where the glyphs of the
+  // page's scale cannot be had (offline, with only other scales' files kept), the window
+  // starts at the nearest scale below, or else above, whose glyphs can; only a page that has
+  // none at any scale ends, with the words of its own scale, before the window appears.
   void start() {
-    renderer_->prepare(*form_);  // no font: end before the window appears
+    const int wanted = renderer_->scale();
+    if (!has_glyphs(wanted, false)) {
+      refused_view_ = swivlet_page_view();
+      for (int step = 1; step < max_scale; ++step) {
+        const int other = step < wanted ? wanted - step : step + 1;  // below first, then above
+        if (other > max_scale || !has_glyphs(other, false)) continue;
+        renderer_.emplace(faces_, other);
+        break;
+      }
+    }
+    renderer_->prepare(*form_);
     driver_.load(*form_);
     if (ended()) return;
     say_board();
@@ -160,7 +186,7 @@ class PagePort final : public Port {
     fit_to_page();  // before the keys: a box they open comes at the new scale
     driver_.step();
     if (ended()) return -2;
-    return swivlet_keys_waiting() > 0 ? 0 : driver_.timeout();
+    return swivlet_keys_waiting() > 0 ? 0 : pads_.timeout(driver_.timeout(), now());
   }
 
   // Once the program has ended, the page says so and offers a new game.
@@ -185,10 +211,18 @@ class PagePort final : public Port {
     double arrived = 0;
     const int modifiers = swivlet_take_key(code.data(), static_cast<int>(code.size()), key.data(),
                                            static_cast<int>(key.size()), &arrived);
-    if (modifiers < 0) return std::nullopt;
+    if (modifiers < 0) {
+      // A pad's keys (gamepad.h) come as the keyboard's.
+      const auto pad = pads_.take(now());
+      if (!pad) return std::nullopt;
+      return Input{.kind = Input::Kind::key_down,
+                   .arrival = std::min(pad->arrival, now()),
+                   .key = pad->code};
+    }
     // The layout the player has chosen, as it is at this key.
     Integer virtual_code = swivlet_arrow_keys() != 0 ? arrow_key(code.data()) : 0;
     if (virtual_code == 0) virtual_code = virtual_key(code.data(), key.data());
+    pads_.sent(virtual_code);
     return Input{
         .kind = Input::Kind::key_down,
         // The key's own time, so that the ticks due before it come first.
@@ -215,6 +249,7 @@ class PagePort final : public Port {
   }
 
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
+    forget_failed_glyphs();  // a file the page could not have before may come now
     take_box_glyphs(text, renderer_->scale());  // the glyphs first: the box measures its text
     return std::make_unique<PageBox>(faces_, text, renderer_->scale());
   }
@@ -223,6 +258,7 @@ class PagePort final : public Port {
   // changed meanwhile.
   void drop_keys() override {
     swivlet_drop_keys();
+    pads_.forget_held();
     fit_to_page();
   }
 
@@ -237,14 +273,33 @@ class PagePort final : public Port {
   [[nodiscard]] int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
 
   // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
-  // the game goes on as it was.
+  // the game goes on as it was. Where the new scale's glyphs (the labels' and the box's)
+  // cannot be had, the window keeps its scale, centred in the larger room, and the page
+  // tries again at the next change.
   void fit_to_page() {
     const int scale = page_scale();
-    if (frame_.empty() || scale == renderer_->scale()) return;
+    const int view = swivlet_page_view();  // seen at every step, at the scale it has too
+    if (frame_.empty() || scale == renderer_->scale() || view == refused_view_) return;
+    forget_failed_glyphs();
+    if (!has_glyphs(scale, true)) {
+      refused_view_ = view;
+      return;
+    }
     renderer_.emplace(faces_, scale);
     renderer_->prepare(*form_);
     frame_ = Bitmap(renderer_->window_width(*form_), renderer_->window_height(*form_));
     form_->invalidate();
+  }
+
+  // Whether the page has the glyphs the window's labels need at `scale` (and `with_box`: the
+  // box's file of that scale too), fetching them when it has not: the program waits meanwhile.
+  [[nodiscard]] bool has_glyphs(int scale, bool with_box) {
+    try {
+      Renderer(faces_, scale).prepare(*form_);
+    } catch (const PlatformError&) {
+      return false;
+    }
+    return !with_box || has_box_glyphs(scale);
   }
 
   void say_board() {
@@ -258,18 +313,21 @@ class PagePort final : public Port {
   int unit_width_ = 0;  // the window's size at scale 1
   int unit_height_ = 0;
   std::optional<Renderer> renderer_;  // at the page's scale, made anew when it changes
+  // The view (swivlet_page_view) whose scale's glyphs could not be had (0: none).
+  int refused_view_ = 0;
   Driver driver_{*this};
-  Bitmap frame_;      // the window's pixels, drawn whole for every frame
+  Bitmap frame_;  // the window's pixels, drawn whole for every frame
+  PagePads pads_;
   std::string said_;  // the board as the screen-reader line last said it
 };
 
 // The page's game, between the calls of its timers.
-std::unique_ptr<PagePort> page;  // the page calls in through swivlet_step
+std::unique_ptr<WebPort> page;  // the page calls in through swivlet_step
 
 }  // namespace
 
 void run_in_page(std::unique_ptr<Form> form) {
-  page = std::make_unique<PagePort>(std::move(form));
+  page = std::make_unique<WebPort>(std::move(form));
   page->start();
 }
 

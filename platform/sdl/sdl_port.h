@@ -34,6 +34,9 @@ struct WindowOptions {
   // in display.h). Either way capped to what the screen holds.
   std::optional<int> zoom;
   KeyLayout keys = KeyLayout::keypad;
+  // Start SDL's gamepads even where no pad device is in sight (a pad that SDL makes itself,
+  // a test's); by default only when the machine has pads to offer (platform/sdl/gamepad.h).
+  bool gamepads = false;
 };
 
 // Whether an error the X server reports (its error and request codes, the resource it names)

@@ -1,0 +1,31 @@
+# Every C++ file of the project is as clang-format (the repository's .clang-format) writes it.
+#   SOURCE        the source tree
+#   CLANG_FORMAT  the clang-format to check with (the version .clang-format is written for)
+set(folders app bench game platform tests tools ui)
+set(globs "")
+foreach(folder IN LISTS folders)
+  list(APPEND globs "${SOURCE}/${folder}/*.cpp" "${SOURCE}/${folder}/*.h")
+endforeach()
+file(GLOB_RECURSE files RELATIVE "${SOURCE}" ${globs})
+list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "no C++ files under ${SOURCE}")
+endif()
+set(unformatted "")
+foreach(file IN LISTS files)
+  execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror "${file}"
+                  WORKING_DIRECTORY "${SOURCE}" RESULT_VARIABLE status
+                  OUTPUT_QUIET ERROR_VARIABLE complaint)
+  if(NOT status EQUAL 0)
+    list(APPEND unformatted "${file}")
+    string(REGEX MATCH "^[^\n]*\n[^\n]*\n[^\n]*" first "${complaint}")
+    message("${first}")
+  endif()
+endforeach()
+list(LENGTH files checked)
+if(unformatted)
+  list(JOIN unformatted " " listed)
+  message(FATAL_ERROR "not formatted as .clang-format says; fix with:\n"
+                      "  cd ${SOURCE} && ${CLANG_FORMAT} -i ${listed}")
+endif()
+message("${checked} files formatted as .clang-format says")
