@@ -4,8 +4,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -48,6 +54,7 @@ class FreeTypeFace final : public Face {
  private:
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
+  std::shared_ptr<const std::vector<unsigned char>> bytes_;  // what face_ reads, if not a file
   int overhang_ = 0;  // columns each glyph widens by when a regular face stands in for bold
   std::map<unsigned, Glyph> glyphs_;  // by glyph index, drawn so far
 };
@@ -57,7 +64,10 @@ void FreeTypeFace::open(const FontFile& file, bool bold, int pixels, int scale) 
   if (const FT_Error error = FT_Init_FreeType(&library_); error != 0) {
     throw PlatformError("cannot start the font library: FreeType error " + std::to_string(error));
   }
-  FT_Error error = FT_New_Face(library_, file.path.c_str(), 0, &face_);
+  bytes_ = file.bytes;
+  FT_Error error = bytes_ ? FT_New_Memory_Face(library_, bytes_->data(),
+                                               static_cast<FT_Long>(bytes_->size()), 0, &face_)
+                          : FT_New_Face(library_, file.path.c_str(), 0, &face_);
   if (error == 0 && !FT_IS_SCALABLE(face_)) error = FT_Err_Invalid_File_Format;
   if (error == 0 && FT_Set_Char_Size(face_, 0, 64L * pixels, 0, 0) != 0) {
     // The font opened; the size is what it refuses, and the size comes from the scale.
@@ -119,6 +129,36 @@ const Glyph& FreeTypeFace::glyph(unsigned index) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<unsigned char>> read_font_file(const std::string& path,
+                                                                 std::size_t limit) {
+  const auto failed = [&](int error) {
+    return PlatformError("no usable font: cannot read " + path + ": " + std::strerror(error));
+  };
+  // Not blocked by a pipe in the file's place: it is refused below, as anything but a file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw failed(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat about {};
+  if (fstat(fd, &about) != 0) throw failed(errno);
+  if (!S_ISREG(about.st_mode)) throw failed(S_ISDIR(about.st_mode) ? EISDIR : EINVAL);
+  if (static_cast<std::size_t>(about.st_size) > limit) return nullptr;
+  auto bytes =
+      std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(about.st_size));
+  std::size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t read_now = ::read(fd, bytes->data() + got, bytes->size() - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now < 0) throw failed(errno);
+    if (read_now == 0) break;  // shorter than it was a moment ago
+    got += static_cast<std::size_t>(read_now);
+  }
+  bytes->resize(got);
+  return bytes;
+}
 
 std::unique_ptr<Face> open_freetype_face(const FontFile& file, bool bold, int pixels, int scale) {
   auto face = std::make_unique<FreeTypeFace>();
