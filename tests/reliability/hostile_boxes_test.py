@@ -228,9 +228,11 @@ class BoxDestroyed(BoxesCase):
                 if close_game:
                     server.run(["wmctrl", "-i", "-c", hex(game.window)], check=True)
                     # Held while the box is open: the box and the game stay.
-                    time.sleep(0.3)
-                    self.assertIsNone(game.process.poll(), f"{what}: the close did not wait")
-                    self.assertEqual(game.boxes(), [box], what)
+                    deadline = time.monotonic() + 0.3
+                    while time.monotonic() < deadline:
+                        self.assertIsNone(game.process.poll(), f"{what}: the close did not wait")
+                        self.assertEqual(game.boxes(), [box], what)
+                        time.sleep(0.05)
                 poke("destroy", box[0], server)
                 if solve:
                     end_box = self.box(game, other_than=box)
