@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <exception>
 #include <map>
@@ -205,29 +204,25 @@ class Background {
 
 }  // namespace
 
-// A font file larger than this (a whole family in one collection) is not kept in memory:
-// FreeType reads it from the file as it needs it. The game's own stand-ins weigh under 1 MB.
-constexpr std::size_t kept_limit = std::size_t{64} << 20;
-
-// Each name and weight is looked up once, and each file read once; every renderer after the
-// first reuses the match and the bytes.
+// Each name and weight is looked up once, and each file kept once; every renderer after the
+// first reuses the match and what was kept.
 class FontconfigFaces::Lookups {
  public:
-  // The file found for the font, with its bytes as first read.
+  // The file found for the font, with what was kept of it when first asked for.
   FontFile kept(const Font& font) {
     FontFile found = find(font);
     const std::lock_guard lock(kept_mutex_);
     Kept& file = kept_[found.path];
     if (!file.read) {
       try {
-        file.bytes = read_font_file(found.path, kept_limit);
+        file.kept = KeptFontFile::keep(found.path);
       } catch (const PlatformError&) {
         file.error = std::current_exception();
       }
       file.read = true;
     }
     if (file.error) std::rethrow_exception(file.error);
-    found.bytes = file.bytes;
+    found.kept = file.kept;
     return found;
   }
 
@@ -297,8 +292,8 @@ class FontconfigFaces::Lookups {
   };
   struct Kept {
     bool read = false;
-    std::shared_ptr<const std::vector<unsigned char>> bytes;  // null: too large to keep
-    std::exception_ptr error;                                 // why it cannot be read
+    std::shared_ptr<const KeptFontFile> kept;
+    std::exception_ptr error;  // why it cannot be kept
   };
   std::mutex mutex_;
   std::map<std::pair<std::string, bool>, std::shared_ptr<Entry>> found_;
@@ -333,9 +328,7 @@ std::vector<std::string> FontconfigFaces::keep(const std::vector<Font>& fonts) {
   std::vector<std::string> failed;
   for (const Font& font : fonts) {
     try {
-      // At its size on a 96-dpi screen: the size matters little, only that it opens.
-      const int pixels = std::max(1, static_cast<int>(std::lround(font.Size * 96.0 / 72.0)));
-      (void)open_freetype_face(lookups_->kept(font), font.Bold, pixels, 1);
+      (void)lookups_->kept(font);  // opened once as it is kept
     } catch (const PlatformError& error) {
       // Said of a font that has a stand-in: "no usable font" would say too much.
       std::string why = error.what();

@@ -23,17 +23,17 @@ class FontconfigFaces final : public FaceSource {
   // once. Safe to call from any thread, for any number of fonts.
   [[nodiscard]] FontFile file(const Font& font);
 
-  // FreeType's face of the file found for `font`, drawn from the file's bytes as first read
-  // (each file is read once, whole, and kept); where that file cannot be read or drawn, the
-  // face of the stand-in's file at the same size. Throws PlatformError when neither can be
-  // opened at that size.
+  // FreeType's face of the file found for `font`, drawn from what was kept of the file when
+  // it was first asked for (each file is kept once: freetype_face.h); where that file cannot
+  // be kept, the face of the stand-in's file at the same size. Throws PlatformError when
+  // neither can be opened at that size.
   [[nodiscard]] std::unique_ptr<Face> open(const Font& font, int pixels, int scale) override;
 
-  // Reads the files of these fonts now and opens each once, so that every face opened for
-  // them later is drawn from what was read here, whatever becomes of the files meanwhile
-  // (removed, emptied, overwritten): the fonts of the message box, which may first open long
-  // after the start. Returns why, for each that cannot be drawn so; open() then gives the
-  // stand-in's face for it.
+  // Keeps the files of these fonts now and opens each once, so that every face opened for
+  // them later draws what was kept here, whatever becomes of the files meanwhile (removed,
+  // emptied, overwritten): the fonts of the message box, which may first open long after the
+  // start. Returns why, for each that cannot be drawn so; open() then gives the stand-in's
+  // face for it.
   [[nodiscard]] std::vector<std::string> keep(const std::vector<Font>& fonts);
 
   // The font whose face open() gives in place of one whose file cannot be read or drawn: the
