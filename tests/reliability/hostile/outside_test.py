@@ -1,27 +1,21 @@
-"""The game's message boxes in a hostile environment: font files that change under the game
-once it runs, a box that another client destroys, a window manager that gives the game's
-window the focus while a box is open, and one that sizes every window to the screen. Each
-row has one outcome the player can see, and that is what is checked.
-
-Run one group with: hostile_boxes_test.py BoxFonts (or any class name below).
-"""
+"""What other programs do to the game once it runs: its font files changed under it, its open
+box destroyed by another client, its window given the focus while a box is open (icewm) or a
+size of the window manager's own (matchbox)."""
 
 import math
 import os
 import re
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 from support.game import rendering as scaled_rendering
-from support.realwindow import (ESCAPE, F5, WINDOW_WIDTH, Game, XServer, game_windows,
-                                score_box_points, solve_keys, wait_for)
+from support.realwindow import (ESCAPE, F5, WINDOW_WIDTH, Game, game_windows, score_box_points,
+                                solve_keys, wait_for)
+from support.xsession import settled_pixels
+from hostile_case import WINDOW_HEIGHT, BoxCase, poke
 
-# Another client's doings to the game's windows: x_poke.cpp.
-X_POKE = os.environ.get("SWIVLET_X_POKE", "build/tests/reliability/swivlet_x_poke")
-WINDOW_HEIGHT = 98
 BOX_FACE = 0xC0C0C0  # a box's button-face colour; its text is black
 SURROUND = 0x202020  # around the board in a window larger than it
 
@@ -61,28 +55,7 @@ def replace_by_folder(path):
     os.mkdir(path)
 
 
-def poke(action, window, server):
-    """Has another client do this to the window (x_poke.cpp)."""
-    subprocess.run([X_POKE, action, str(window)], env=server.env, check=True,
-                   capture_output=True, timeout=30)
-
-
-class BoxesCase(unittest.TestCase):
-    def server(self, **settings):
-        server = XServer(**settings)
-        self.addCleanup(server.stop)
-        return server
-
-    def folder(self, name):
-        folder = tempfile.mkdtemp(prefix=f"swivlet-{name}-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        return folder
-
-    def game(self, server, extra_env=None, wait=True):
-        game = Game(server, extra_env, wait=wait)
-        self.addCleanup(game.stop)
-        return game
-
+class OutsideCase(BoxCase):
     def window_manager(self, server, command):
         """Starts a window manager on the server; back once it has named its check window."""
         wm = subprocess.Popen(command, env=server.env, stdout=subprocess.DEVNULL,
@@ -92,30 +65,13 @@ class BoxesCase(unittest.TestCase):
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])), 10, f"{command[0]} did not start")
         return wm
 
-    def box(self, game, other_than=None):
-        """The box that opens; a box that never opens says why."""
-        try:
-            return game.wait_for_box(other_than=other_than)
-        except AssertionError:
-            status = game.wait(0.5)
-            if status is not None:
-                self.fail(f"no box: the game ended with status {status}, "
-                          f"saying {game.error_text()!r}")
-            self.fail(f"no box, and the game still runs; it said {game.error_text()!r}")
-
     def drawn_box(self, game, box):
-        """The box's pixels once it is drawn: two looks alike, with more than the face."""
+        """The box's pixels once it is drawn."""
         server = game.server
         place = wait_for(lambda: [b for b in server.boxes(game.window) if b[0] == box[0]], 5,
                          "the box went")[0]
-        crops = []
-
-        def drawn():
-            crops.append(server.crop(*place[4:6], *place[2:4]))
-            return len(crops) > 1 and crops[-1] == crops[-2] and \
-                len({pixel for row in crops[-1] for pixel in row}) > 2
-        wait_for(drawn, 5, "the box was not drawn")
-        return crops[-1]
+        return settled_pixels(lambda: server.crop(*place[4:6], *place[2:4]), 5,
+                              "the box was not drawn")
 
     def ends_cleanly(self, game, what, timeout=5):
         """The game ends with status 0 and takes every window of its own away."""
@@ -127,7 +83,7 @@ class BoxesCase(unittest.TestCase):
         wait_for(lambda: not game_windows(game.server), 2, f"{what}: a window stayed")
 
 
-class BoxFonts(BoxesCase):
+class BoxFonts(OutsideCase):
     """The boxes' faces are read and opened before the window shows: whatever becomes of
     their files after that, the score box shows, as the game draws it with those faces."""
 
@@ -199,7 +155,7 @@ class BoxFonts(BoxesCase):
                                    rf"open {re.escape(regular)}: FreeType error \d+$")
 
 
-class BoxDestroyed(BoxesCase):
+class BoxDestroyed(OutsideCase):
     """A box that another client destroys counts as closed, as if by OK: the game goes on to
     what follows it (the end box after the score box, the end after the farewell), and the
     window manager's close of the game's window, held while the box was open, is not held
@@ -243,7 +199,7 @@ class BoxDestroyed(BoxesCase):
                 server.stop()
 
 
-class BoxFocus(BoxesCase):
+class BoxFocus(OutsideCase):
     """icewm gives the focus to a window raised from its task bar, the game's window too while
     a box is open over it: the box takes the focus back, so the keys the player types still
     close it."""
@@ -267,7 +223,7 @@ class BoxFocus(BoxesCase):
         self.assertEqual(game.error_text(), "")
 
 
-class SizedWindow(BoxesCase):
+class SizedWindow(OutsideCase):
     """matchbox sizes every window to the screen: the board is drawn in the middle of the
     1024 x 768 window at the largest whole scale that fits (5), on the surround, exactly as
     the headless game draws it at that scale, before and after a key, and its boxes still
@@ -276,7 +232,8 @@ class SizedWindow(BoxesCase):
     def test_a_window_sized_to_the_screen_shows_the_board_centred_at_the_scale_that_fits(self):
         server = self.server()
         self.window_manager(server, ["matchbox-window-manager", "-use_titlebar", "no"])
-        game = self.game(server, wait=False)
+        game = Game(server, wait=False)
+        self.addCleanup(game.stop)
 
         def sized():
             for found in server.windows():
