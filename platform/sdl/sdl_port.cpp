@@ -38,6 +38,7 @@
 #include "platform/sdl/note_window.h"
 #include "platform/sdl/process.h"
 #include "platform/sdl/visual.h"
+#include "platform/sdl/window_picture.h"
 
 namespace platform {
 
@@ -219,10 +220,17 @@ class SdlPort final : public Port {
 
   int run() {
     StartupLimit::expect("the font configuration does not load");
-    // No font: end before any window appears. A box's fonts too: a lookup once the game
-    // runs would be under no time limit.
-    for (const Font& font : MessageBox::fonts()) (void)faces_.file(font);
+    // No font: end before any window appears.
     renderer_.prepare(form_);
+    // A box's faces are read and opened now too: a lookup once the game runs would be under
+    // no time limit, and a file read then may have gone. Where one cannot be, the boxes draw
+    // with the labels' face, open already.
+    if (const std::vector<Font> labels = Renderer::fonts(form_); !labels.empty()) {
+      faces_.stand_in(labels.front());
+    }
+    for (const std::string& why : faces_.keep(MessageBox::fonts())) {
+      say("the boxes draw with the labels' face: " + why);
+    }
     StartupLimit::expect("the display " + display_name() + " does not answer");
     return driver_.run(form_);
   }
@@ -326,8 +334,12 @@ class SdlPort final : public Port {
 
   void present() override {
     if (!window_) return;  // a box while the form loads
+    // At the size the window has now: a window manager may give it another.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    canvas_->resize(width, height);
     const bool painted =
-        canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); });
+        canvas_->paint([this](const BitmapView& pixels) { picture_.draw(form_, pixels); });
     if (painted && observer_ != nullptr) observer_->presented();
     // The first frame is on the screen: the window is up, and start-up is over.
     if (std::exchange(shown_, false)) {
@@ -342,10 +354,10 @@ class SdlPort final : public Port {
     beeper_.beep();
   }
 
-  // The runtime's own box, in a dialog window over the game's at the game's scale.
+  // The runtime's own box, in a dialog window over the game's at the scale the board shows.
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
     note_.hide();  // the box has the player's eyes, and the keypad does nothing meanwhile
-    return open_box_window(faces_, window_.get(), text, renderer_.scale());
+    return open_box_window(faces_, window_.get(), text, picture_.scale());
   }
 
   void drop_keys() override {
@@ -454,6 +466,7 @@ class SdlPort final : public Port {
   KeyLayout keys_;
   Gamepads pads_;  // after the video, which must outlast it
   Renderer renderer_;
+  WindowPicture picture_{faces_, renderer_};
   std::unique_ptr<PlaybackPort> playback_;  // in front of this port, for --replay
   Driver driver_;
   WindowPtr window_;
