@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/core/runtime.h"
 #include "platform/core/say.h"
@@ -51,23 +51,19 @@ namespace platform::web {
 
 namespace {
 
-// The pixels as a canvas takes them: red, green, blue and alpha bytes, opaque, rows packed.
-// (Valid until the next call.)
+// The pixels of a bitmap's view (rows packed) turned in place into the bytes a canvas takes:
+// red, green, blue and alpha, opaque. The view's pixels are drawn whole again before the next
+// frame, so the canvas needs no copy of its own (at scale 8 the window's is 4.5 MB, a box's
+// more).
 const std::uint8_t* canvas_bytes(const BitmapView& view) {
-  static std::vector<std::uint8_t> bytes;
-  bytes.resize(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height) * 4);
-  std::uint8_t* to = bytes.data();
-  for (int y = 0; y < view.height; ++y) {
-    const Pixel* row = view.row(y);
-    for (int x = 0; x < view.width; ++x, to += 4) {
-      const Pixel pixel = row[x];
-      to[0] = static_cast<std::uint8_t>(pixel >> 16);
-      to[1] = static_cast<std::uint8_t>(pixel >> 8);
-      to[2] = static_cast<std::uint8_t>(pixel);
-      to[3] = 0xFF;
-    }
+  const std::size_t count =
+      static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
+  for (Pixel& pixel : std::span(view.pixels, count)) {
+    // WebAssembly is little-endian: a pixel's lowest byte comes first in memory.
+    const Pixel rgb = pixel;
+    pixel = 0xFF000000U | (rgb & 0xFFU) << 16 | (rgb & 0xFF00U) | (rgb >> 16 & 0xFFU);
   }
-  return bytes.data();
+  return reinterpret_cast<const std::uint8_t*>(view.pixels);
 }
 
 // What swivlet_box_next reports.
