@@ -9,8 +9,8 @@ blank page in the same run, and prints one line per figure (medians [min – max
   Budget: ≤ 0.5 × the first --vs page's.
 - Renderer private memory: Private_Clean + Private_Dirty of /proc/PID/smaps_rollup once a
   whole game has been played after that spell (a shortest solution typed, the score box and
-  the end box closed with Enter, the game ended), a second after its end. Budget: ≤ 0.8 × the
-  first --vs page's.
+  the end box closed with Enter, the game ended), a second after its end and a collection of
+  the page's garbage. Budget: ≤ 0.8 × the first --vs page's.
 
 Each run is a fresh tab of one headless Chromium, as a first visit (the origin's storage, its
 service worker and the browser's cache cleared before). The page's own renderer is told from
@@ -206,6 +206,8 @@ def measure(browser, site, scale, solution, settle_s, idle_s):
         if site is not None:
             play_a_game(page, solution)
             time.sleep(1)
+        # What the page holds, not what its garbage collector has yet to take back.
+        page.send("HeapProfiler.collectGarbage")
         memory = {pid: private_bytes(pid) for pid in pids}
         pid = page_renderer(browser, page, memory)
         if before[pid] is None or after[pid] is None:
