@@ -216,7 +216,10 @@ class Offline(HostilePage):
     def visit_then_go_offline(self, view, device_scales):
         page = self.open(view)
         page.wait_for(CONTROLLED, 10, "no service worker took the page")
-        wanted = sorted(name for scale in device_scales for name in glyph_files(scale))
+        # The labels' files of the device's scales, and the box's of every scale up to the
+        # largest: a box takes the largest scale up to the window's that fits the view.
+        wanted = sorted([f"labels-{scale}.bin" for scale in device_scales] +
+                        [f"box-{scale}.bin" for scale in range(1, max(device_scales) + 1)])
         deadline = time.monotonic() + 10
         while not set(wanted) <= set(page.evaluate(KEPT)):
             self.assertLess(time.monotonic(), deadline,
