@@ -42,10 +42,6 @@ ZOOMED = (195, 422, 6)            # 6: the phone at a zoom of 200 %
 SCALE = {SMALL: 1, DESKTOP: 4, PHONE: 5, TURNED: 7, ZOOMED: 6}
 
 
-def glyph_files(scale):
-    return [f"labels-{scale}.bin", f"box-{scale}.bin"]
-
-
 class HostilePage(unittest.TestCase):
     """Each test: a copy of the site under a path prefix on a server of its own (the offline
     copy's worker serves that folder alone), and a Chromium with a fresh profile."""
