@@ -151,15 +151,8 @@ void Runtime::run_due_timers(Milliseconds until) {
       *slot.due += spacing * ((behind + spacing - 1) / spacing);
     }
   }
-  // One guard for the whole replay, not one a tick: the page's build makes each guarded call
-  // through the browser. A handler's error or end stops the replay at its tick, as before.
-  deliver([&] { replay_due_ticks(until); });
-  tick_due_.reset();
-}
-
-// Each round delivers the earliest due tick (ties: the timer added first), then moves that
-// timer on by one interval, so a late call replays every overdue tick in due order.
-void Runtime::replay_due_ticks(Milliseconds until) {
+  // Each round delivers the earliest due tick (ties: the timer added first), then moves that
+  // timer on by one interval, so a late call replays every overdue tick in due order.
   while (!ended_ && !modal_ && form_ != nullptr) {
     Slot* next = nullptr;
     for (Slot& slot : schedule_) {
@@ -173,7 +166,7 @@ void Runtime::replay_due_ticks(Milliseconds until) {
     const Milliseconds due = *next->due;
     next->due = due + spacing;
     tick_due_ = due;
-    if (timer.Tick) timer.Tick();
+    if (timer.Tick) deliver(timer.Tick);
     tick_due_.reset();
   }
 }

@@ -145,8 +145,6 @@ class Runtime final : private FormHost {
   void schedule(Slot& slot);
   template <typename Handler>
   void deliver(Handler&& handler);
-  // The ticks due by `until`, unguarded: run_due_timers delivers them.
-  void replay_due_ticks(Milliseconds until);
   // Input or a visible change at `at`: the form is active for the next second.
   void active(Milliseconds at) { last_active_ = std::max(last_active_, at); }
   [[nodiscard]] Milliseconds deadline(const Slot& slot) const;
