@@ -11,7 +11,7 @@ function(swivlet_render_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
   set(render ${PROJECT_SOURCE_DIR}/platform/render)
   add_library(${name} STATIC ${render}/image.cpp ${render}/render.cpp ${render}/decode.cpp
-                             ${render}/message_box.cpp)
+                             ${render}/message_box.cpp ${render}/note.cpp)
   target_link_libraries(${name} PUBLIC swivlet_runtime PRIVATE ${arg_LIBRARIES})
   add_library(swivlet_driver STATIC ${PROJECT_SOURCE_DIR}/platform/driver/driver.cpp
                                     ${PROJECT_SOURCE_DIR}/platform/driver/playback.cpp)

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/core/convert.h"
 #include "platform/core/error.h"
@@ -55,6 +58,35 @@ TEST(TextToDouble, ComparesAsNumbersNotTexts) {
   EXPECT_EQ(platform::text_to_double("3"), 3.0);
   EXPECT_EQ(platform::text_to_double("3.0"), 3.0);
   EXPECT_EQ(platform::text_to_double("-0.5"), -0.5);
+}
+
+// Plain digits take a shorter way up to 15 of them; beyond, and at 15, the number is the
+// nearest double all the same.
+TEST(TextToDouble, ReadsPlainDigitsExactlyAtEveryLength) {
+  const std::pair<const char*, double> cases[] = {
+      {"0", 0.0},
+      {"007", 7.0},
+      {"000000000000009", 9.0},
+      {"123456789012345", 123456789012345.0},
+      {"999999999999999", 999999999999999.0},
+      {"9999999999999999", 1e16},  // 16 digits: rounded to the nearest double
+      {"9007199254740993", 9007199254740992.0},
+      {"00000000000000000001", 1.0}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(platform::text_to_double(text), value) << text;
+  EXPECT_FALSE(std::signbit(platform::text_to_double("0")));
+  // Random digits of every length to 20, against the C library's correctly rounded reading:
+  // summed digit by digit, texts of 17 digits or more would often come out one step off.
+  std::uint32_t state = 1;
+  for (int length = 1; length <= 20; ++length) {
+    for (int i = 0; i < 200; ++i) {
+      std::string text;
+      for (int d = 0; d < length; ++d) {
+        state = state * 1103515245u + 12345u;
+        text += static_cast<char>('0' + (state >> 16) % 10);
+      }
+      EXPECT_EQ(platform::text_to_double(text), std::strtod(text.c_str(), nullptr)) << text;
+    }
+  }
 }
 
 TEST(CheckedArithmetic, RaisesOverflowAtTheEdgesOfTheRange) {

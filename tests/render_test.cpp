@@ -98,6 +98,21 @@ TEST_F(Rendering, NoGreenOfTheBackColourShowsWithAnyPicture) {
   }
 }
 
+// A picture the window no longer shows is not kept decoded (enlarged at the window's scale,
+// each takes the window's size in memory); shown again, it is the same pixels.
+TEST_F(Rendering, OnlyThePicturesOfTheLastFrameStayDecoded) {
+  platform::Renderer renderer(testing_support::desktop_faces(), 2);
+  platform::Bitmap window(renderer.window_width(form), renderer.window_height(form));
+  renderer.draw(form, window.view());
+  const platform::Bitmap first = window;
+  for (platform::Integer key : {'2', '3', '4', '1'}) {
+    backend.press(key);
+    renderer.draw(form, window.view());
+    EXPECT_EQ(renderer.pictures_held(), 1U) << "after picture " << key - '0';
+  }
+  EXPECT_TRUE(window == first);
+}
+
 // The frame is 41 px square; Top 340 (22⅔ px) and 700 (46⅔ px) round to 23 and 47.
 TEST_F(Rendering, TheFrameIsAOnePixelOutlineAroundTheSelectedQuadrant) {
   struct Case {

@@ -1,6 +1,6 @@
 // swivlet_render_window: draws the game's window after some keys, headless, into a file.
 //
-// Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]
+// Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled] | --note]
 //                              [KEYCODE[@MS] ...]
 //        swivlet_render_window --help
 //
@@ -12,7 +12,8 @@
 // line and frame it draws where there is no window manager, and prints where its OK button
 // lies ("ok: X Y W H", pixels from its top-left). Every message box the game showed is
 // printed on stdout, one line each ("message: <text>"), then the number of beeps
-// ("beeps: N").
+// ("beeps: N"). With --note it writes the note the desktop shows when a keypad key comes with
+// Num Lock off, at scale K, and prints its words ("note: <text>").
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +27,7 @@
 #include "platform/headless/headless_port.h"
 #include "platform/render/image.h"
 #include "platform/render/message_box.h"
+#include "platform/render/note.h"
 
 namespace {
 
@@ -41,11 +43,13 @@ struct Options {
   bool ppm = false;
   int box = 0;  // 0: the window
   bool titled = false;
+  bool note = false;
   std::vector<Press> presses;
 };
 
 constexpr const char* usage =
-    "Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled]]\n"
+    "Usage: swivlet_render_window OUT [--scale K] [--zoom Z] [--ppm] [--box N [--titled] |\n"
+    "                             --note]\n"
     "                             [KEYCODE[@MS] ...]\n"
     "Draws the game's window, headless, after pressing each virtual-key code in turn, into\n"
     "OUT as PNG (or, with --ppm, as binary PPM).\n"
@@ -57,6 +61,8 @@ constexpr const char* usage =
     "               print where its OK button lies (\"ok: X Y W H\")\n"
     "  --titled     draw the box with the title line and frame it has without a window\n"
     "               manager\n"
+    "  --note       draw the note shown when a keypad key comes with Num Lock off, and\n"
+    "               print its words (\"note: <text>\")\n"
     "  KEYCODE[@MS] a virtual-key code, 1 to 255, then MS milliseconds of the game's clock\n"
     "  --help       show this help and end\n"
     "\n"
@@ -102,6 +108,8 @@ Parsed parse(int argc, char** argv) {
       options.ppm = true;
     } else if (arg == "--titled") {
       options.titled = true;
+    } else if (arg == "--note") {
+      options.note = true;
     } else if (arg == "--box" || arg == "--scale" || arg == "--zoom") {
       if (i + 1 >= argc) return refuse(arg + " needs a value");
       const auto value = arg == "--box" ? number(argv[++i], 1, 100) : number(argv[++i], 1, 16);
@@ -159,7 +167,10 @@ int run(const Options& options) {
     return 1;
   }
   platform::Bitmap picture;
-  if (options.box > 0) {
+  if (options.note) {
+    std::printf("note: %s\n", platform::Note::num_lock_off);
+    picture = platform::Note(faces, platform::Note::num_lock_off, options.scale).picture();
+  } else if (options.box > 0) {
     platform::MessageBox box(faces, backend.messages()[static_cast<std::size_t>(options.box - 1)],
                              options.scale, options.titled);
     const platform::Rect ok = box.ok_button();

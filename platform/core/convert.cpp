@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/core/error.h"
@@ -35,11 +36,25 @@ bool is_space(char c) {
   return c == ' ' || c == '\t';
 }
 
-#if !defined(__cpp_lib_to_chars) && defined(__EMSCRIPTEN__)
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The number of a text of plain digits that a double holds exactly, as every label of the
+// board carries one: at most 15 digits are below 2^53, so each step of the sum is exact and
+// the result is the one from_chars (and the page's Number()) gives. Nothing for any other
+// text.
+std::optional<double> plain_digits(std::string_view text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  double value = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+#if !defined(__cpp_lib_to_chars) && defined(__EMSCRIPTEN__)
 // The length of the longest decimal number that the text starts with, as from_chars reads
 // one: an optional minus sign, digits with an optional point (at least one digit), and an
 // optional exponent; 0 when it starts with none.
@@ -81,6 +96,9 @@ std::string integer_to_text(Integer value) {
 }
 
 double text_to_double(std::string_view text) {
+  // The labels' texts, read on the shortest way: the solved check reads nine of them on every
+  // tick, and the page would otherwise ask the browser's Number() for each.
+  if (const std::optional<double> digits = plain_digits(text)) return *digits;
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   // from_chars takes a minus sign but no plus sign; it also takes "inf" and "nan", which

@@ -11,7 +11,7 @@ void Label::changed(bool visible_change) const {
     form_->invalidate();
 }
 
-void Label::Caption(std::string text) {
+void Label::Caption(std::string text) noexcept {
   if (text == design_.Caption) return;
   design_.Caption = std::move(text);
   changed(true);

@@ -70,7 +70,8 @@ class Label {
   };
 
   [[nodiscard]] const std::string& Caption() const { return design_.Caption; }
-  void Caption(std::string text);
+  // Raises nothing: the caller's text needs no guard (a tick sets Label10's every 10 ms).
+  void Caption(std::string text) noexcept;
   [[nodiscard]] Colour ForeColor() const { return design_.ForeColor; }
   void ForeColor(Colour colour);
   [[nodiscard]] Colour BackColor() const { return design_.BackColor; }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -203,9 +204,41 @@ class Background {
 
 }  // namespace
 
-// Each name and weight is looked up once; every renderer after the first reuses the match.
+// Each name and weight is looked up once, and each file kept once; every renderer after the
+// first reuses the match and what was kept.
 class FontconfigFaces::Lookups {
  public:
+  // The file found for the font, with what was kept of it when first asked for.
+  FontFile kept(const Font& font) {
+    FontFile found = find(font);
+    const std::lock_guard lock(kept_mutex_);
+    Kept& file = kept_[found.path];
+    if (!file.read) {
+      try {
+        file.kept = KeptFontFile::keep(found.path);
+      } catch (const PlatformError&) {
+        file.error = std::current_exception();
+      }
+      file.read = true;
+    }
+    if (file.error) std::rethrow_exception(file.error);
+    found.kept = file.kept;
+    return found;
+  }
+
+  void stand_in(const Font& font) {
+    const std::lock_guard lock(kept_mutex_);
+    stand_in_ = font;
+  }
+  // The stand-in for `font`; none when there is none, or it is the font itself.
+  std::optional<Font> stand_in_for(const Font& font) {
+    const std::lock_guard lock(kept_mutex_);
+    if (!stand_in_ || (stand_in_->Name == font.Name && stand_in_->Bold == font.Bold)) {
+      return std::nullopt;
+    }
+    return stand_in_;
+  }
+
   FontFile find(const Font& font) {
     std::shared_ptr<Entry> entry;
     {
@@ -257,8 +290,16 @@ class FontconfigFaces::Lookups {
     std::optional<FontFile> file;
     std::exception_ptr error;
   };
+  struct Kept {
+    bool read = false;
+    std::shared_ptr<const KeptFontFile> kept;
+    std::exception_ptr error;  // why it cannot be kept
+  };
   std::mutex mutex_;
   std::map<std::pair<std::string, bool>, std::shared_ptr<Entry>> found_;
+  std::mutex kept_mutex_;
+  std::map<std::string, Kept> kept_;  // by path
+  std::optional<Font> stand_in_;
 };
 
 FontconfigFaces::FontconfigFaces() : lookups_(std::make_unique<Lookups>()) {}
@@ -274,7 +315,34 @@ void FontconfigFaces::start_finding(const std::vector<Font>& fonts) {
 }
 
 std::unique_ptr<Face> FontconfigFaces::open(const Font& font, int pixels, int scale) {
-  return open_freetype_face(file(font), font.Bold, pixels, scale);
+  try {
+    return open_freetype_face(lookups_->kept(font), font.Bold, pixels, scale);
+  } catch (const PlatformError&) {
+    const std::optional<Font> other = lookups_->stand_in_for(font);
+    if (!other) throw;
+    return open_freetype_face(lookups_->kept(*other), font.Bold, pixels, scale);
+  }
+}
+
+std::vector<std::string> FontconfigFaces::keep(const std::vector<Font>& fonts) {
+  std::vector<std::string> failed;
+  for (const Font& font : fonts) {
+    try {
+      (void)lookups_->kept(font);  // opened once as it is kept
+    } catch (const PlatformError& error) {
+      // Said of a font that has a stand-in: "no usable font" would say too much.
+      std::string why = error.what();
+      if (const std::string_view general = "no usable font: "; why.starts_with(general)) {
+        why.erase(0, general.size());
+      }
+      failed.push_back(why);
+    }
+  }
+  return failed;
+}
+
+void FontconfigFaces::stand_in(const Font& font) {
+  lookups_->stand_in(font);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/form.h"
@@ -22,8 +23,23 @@ class FontconfigFaces final : public FaceSource {
   // once. Safe to call from any thread, for any number of fonts.
   [[nodiscard]] FontFile file(const Font& font);
 
-  // FreeType's face of the file found for `font`.
+  // FreeType's face of the file found for `font`, drawn from what was kept of the file when
+  // it was first asked for (each file is kept once: freetype_face.h); where that file cannot
+  // be kept, the face of the stand-in's file at the same size. Throws PlatformError when
+  // neither can be opened at that size.
   [[nodiscard]] std::unique_ptr<Face> open(const Font& font, int pixels, int scale) override;
+
+  // Keeps the files of these fonts now and opens each once, so that every face opened for
+  // them later draws what was kept here, whatever becomes of the files meanwhile (removed,
+  // emptied, overwritten): the fonts of the message box, which may first open long after the
+  // start. Returns why, for each that cannot be drawn so; open() then gives the stand-in's
+  // face for it.
+  [[nodiscard]] std::vector<std::string> keep(const std::vector<Font>& fonts);
+
+  // The font whose face open() gives in place of one whose file cannot be read or drawn: the
+  // labels', which the game has open from its start.
+  void stand_in(const Font& font);
+
   // Starts the lookup of these fonts in the background (one child process for them all), for
   // the calls that come later: loading fontconfig's configuration takes as long as a third of
   // the game's start-up, and can run while the display opens. Call it before the game starts

@@ -175,6 +175,7 @@ void Renderer::draw_text(const BitmapView& target, const Text& text, int x, int 
 
 const Bitmap& Renderer::picture(const Picture& picture) {
   const std::uint8_t* id = picture.file().data();
+  if (std::find(drawn_.begin(), drawn_.end(), id) == drawn_.end()) drawn_.push_back(id);
   if (auto found = pictures_.find(id); found != pictures_.end()) return found->second;
   return pictures_.emplace(id, enlarged(decode_picture(picture.file()), scale_)).first->second;
 }
@@ -235,6 +236,7 @@ void Renderer::draw_image(const Form& form, const Image& image, const BitmapView
 }
 
 void Renderer::draw(const Form& form, const BitmapView& target) {
+  drawn_.clear();
   const Rect client = client_rect(form);
   fill(target, client, resolve(form.BackColor()));
   if (!form.Picture().empty()) {
@@ -253,6 +255,11 @@ void Renderer::draw(const Form& form, const BitmapView& target) {
         *control);
   }
   outline(target, target.bounds(), scale_, border_colour, target.bounds());
+  // The pictures this frame did not show go: enlarged, one takes the window's size in memory
+  // (4.4 MB at scale 8), and a picture shown again is decoded again in well under a frame.
+  std::erase_if(pictures_, [&](const auto& held) {
+    return std::find(drawn_.begin(), drawn_.end(), held.first) == drawn_.end();
+  });
 }
 
 }  // namespace platform

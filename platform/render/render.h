@@ -46,8 +46,11 @@ class Renderer {
   [[nodiscard]] static std::vector<Font> fonts(const Form& form);
 
   // Draws the whole window into target, which must be window_width × window_height. Every
-  // pixel of the target is written, and made opaque.
+  // pixel of the target is written, and made opaque. Only the pictures this frame shows stay
+  // decoded afterwards.
   void draw(const Form& form, const BitmapView& target);
+  // How many decoded pictures the renderer holds.
+  [[nodiscard]] std::size_t pictures_held() const { return pictures_.size(); }
 
   // The colour the player sees for a colour value (opaque); system colours resolve to fixed
   // ones.
@@ -83,6 +86,7 @@ class Renderer {
   int scale_;
   std::map<FontKey, std::unique_ptr<Face>> fonts_;
   std::map<const std::uint8_t*, Bitmap> pictures_;  // decoded and scaled, by file
+  std::vector<const std::uint8_t*> drawn_;          // the files the frame being drawn shows
 };
 
 }  // namespace platform

@@ -248,6 +248,16 @@ class BoxWindow final : public BoxView {
 
   ~BoxWindow() override {
     if (x11_) SDL_EventState(SDL_SYSWMEVENT, raw_events_);
+    if (destroyed_) {
+      // SDL hides a window before it destroys it, and waits until the server tells that it
+      // is unmapped; of a window that is no more the server tells nothing more. The box's
+      // own word goes first in the queue in its place.
+      XEvent unmapped{};
+      unmapped.xunmap.type = UnmapNotify;
+      unmapped.xunmap.display = x11_->display;
+      unmapped.xunmap.event = unmapped.xunmap.window = x11_->window;
+      XPutBackEvent(x11_->display, &unmapped);
+    }
     window_.reset();
     for (SDL_Event& event : for_later_) SDL_PushEvent(&event);
   }
@@ -280,6 +290,11 @@ class BoxWindow final : public BoxView {
           if (raw.type == KeyPress || raw.type == KeyRelease) {
             key_for_box_ = raw.xkey.window == x11_->window;
             repeated_ = keys_down_->repeated(raw.xkey);
+          }
+          // Another client has destroyed the box: it counts as closed, as if by OK. (A box
+          // closed before may have had the same window id; its end is no news of this one.)
+          if (raw.type == DestroyNotify && raw.xdestroywindow.window == x11_->window && gone()) {
+            return Input{.kind = Kind::close};
           }
         }
         return std::nullopt;
@@ -332,7 +347,16 @@ class BoxWindow final : public BoxView {
             return Input{.kind = Kind::exposed};
           }
         } else if (event.window.windowID == owner_id_) {
-          if (event.window.event == SDL_WINDOWEVENT_CLOSE) for_later_.push_back(event);
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            for_later_.push_back(event);                    // once the box has closed
+            if (gone()) return Input{.kind = Kind::close};  // which it has, in effect
+          }
+          // The game's window given the focus while the box is open (raised from a task
+          // bar): the keys are the box's, and so is the focus.
+          if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            SDL_RaiseWindow(window_.get());
+            focused_ = take_focus(window_.get());
+          }
           if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
             return Input{.kind = Kind::owner_exposed};
         }
@@ -340,6 +364,15 @@ class BoxWindow final : public BoxView {
       default:
         return std::nullopt;
     }
+  }
+
+  // Whether the box's window is no more (another client has destroyed it). The error of
+  // asking about a window that has gone is no reason to end the game (the X error policy).
+  bool gone() {
+    if (!x11_) return false;
+    XWindowAttributes attributes{};
+    destroyed_ = XGetWindowAttributes(x11_->display, x11_->window, &attributes) == 0;
+    return destroyed_;
   }
 
   SDL_Window* owner_;
@@ -355,6 +388,7 @@ class BoxWindow final : public BoxView {
   std::optional<KeysDown> keys_down_;  // on X11: the keys the server holds down
   bool repeated_ = false;              // the last key event was an auto-repeat
   std::vector<SDL_Event> for_later_;   // the end of the game asked for meanwhile
+  bool destroyed_ = false;             // another client has destroyed the box's window
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,14 @@ int scale_for_dpi_text(const char* text) {
   char* end = nullptr;
   const double dpi = std::strtod(text, &end);
   return end == text ? 1 : scale_for_dpi(dpi);
+}
+
+int screen_share_scale(int width) {
+  constexpr int designed_width = 800;
+  if (width <= designed_width / 2) return 1;
+  // Halves up, in integers; compared first so that no width can overflow the sum.
+  if (width / designed_width >= max_scale) return max_scale;
+  return std::min((width + designed_width / 2) / designed_width, max_scale);
 }
 
 int desktop_scale(Display* display) {

@@ -26,6 +26,11 @@ inline constexpr int max_scale = 1024;
 // The scale for a text value of Xft.dpi, as the X resource holds it.
 [[nodiscard]] int scale_for_dpi_text(const char* text);
 
+// The scale that gives the window about the share of a screen `width` pixels wide that it
+// has on the 800 x 600 screens it was laid out for: width / 800 rounded to the nearest, 1 …
+// max_scale (1 at 1024, 2 at 1366 and 1920, 3 at 2560, 5 at 3840).
+[[nodiscard]] int screen_share_scale(int width);
+
 // The text made safe for one line of a message: control characters and bytes outside ASCII
 // shown as \xNN, and at most `limit` bytes, the cut marked with "...".
 [[nodiscard]] bool wayland_reachable();

@@ -35,8 +35,10 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/handles.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/note_window.h"
 #include "platform/sdl/process.h"
 #include "platform/sdl/visual.h"
+#include "platform/sdl/window_picture.h"
 
 namespace platform {
 
@@ -218,10 +220,17 @@ class SdlPort final : public Port {
 
   int run() {
     StartupLimit::expect("the font configuration does not load");
-    // No font: end before any window appears. A box's fonts too: a lookup once the game
-    // runs would be under no time limit.
-    for (const Font& font : MessageBox::fonts()) (void)faces_.file(font);
+    // No font: end before any window appears.
     renderer_.prepare(form_);
+    // A box's faces are read and opened now too: a lookup once the game runs would be under
+    // no time limit, and a file read then may have gone. Where one cannot be, the boxes draw
+    // with the labels' face, open already.
+    if (const std::vector<Font> labels = Renderer::fonts(form_); !labels.empty()) {
+      faces_.stand_in(labels.front());
+    }
+    for (const std::string& why : faces_.keep(MessageBox::fonts())) {
+      say("the boxes draw with the labels' face: " + why);
+    }
     StartupLimit::expect("the display " + display_name() + " does not answer");
     return driver_.run(form_);
   }
@@ -234,10 +243,13 @@ class SdlPort final : public Port {
   }
 
   // Sleeps in SDL's own wait (a poll on the X connection that other threads can interrupt)
-  // until the next event or the time to run the timers.
+  // until the next event or the time to run the timers (or to take the Num Lock note away).
   void wait(int timeout) override {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, pads_.timeout(timeout, now())) != 0) waiting_ = event;
+    if (SDL_WaitEventTimeout(&event, note_.timeout(pads_.timeout(timeout, now()), now())) != 0) {
+      waiting_ = event;
+    }
+    note_.tick(now());
     if (observer_ != nullptr) observer_->woke();
   }
 
@@ -255,7 +267,7 @@ class SdlPort final : public Port {
       }
       if (event.type == SDL_SYSWMEVENT) {
         saw_x_event(event);
-      } else if (!pads_.handle(event, arrival(event))) {
+      } else if (!note_.take(event) && !pads_.handle(event, arrival(event))) {
         break;
       }
     }
@@ -269,9 +281,14 @@ class SdlPort final : public Port {
         input.kind = Input::Kind::key_down;
         // The layout the player chose: in the arrow layout its keys stand in for the keypad's.
         input.key = keys_ == KeyLayout::arrows ? arrow_key(event.key.keysym.scancode) : 0;
-        if (input.key == 0)
-          input.key =
-              virtual_key(event.key.keysym.scancode, num_lock_.modifiers(event.key.keysym.mod));
+        if (input.key == 0) {
+          const Uint16 modifiers = num_lock_.modifiers(event.key.keysym.mod);
+          input.key = virtual_key(event.key.keysym.scancode, modifiers);
+          // In the arrow layout the arrows play: a keypad without Num Lock needs no word.
+          if (keys_ == KeyLayout::keypad) {
+            note_.key_down(window_.get(), event.key.keysym.scancode, modifiers, input.arrival);
+          }
+        }
         input.shift = shift_state(event.key.keysym.mod);
         pads_.sent(input.key);
         break;
@@ -317,8 +334,12 @@ class SdlPort final : public Port {
 
   void present() override {
     if (!window_) return;  // a box while the form loads
+    // At the size the window has now: a window manager may give it another.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    canvas_->resize(width, height);
     const bool painted =
-        canvas_->paint([this](const BitmapView& pixels) { renderer_.draw(form_, pixels); });
+        canvas_->paint([this](const BitmapView& pixels) { picture_.draw(form_, pixels); });
     if (painted && observer_ != nullptr) observer_->presented();
     // The first frame is on the screen: the window is up, and start-up is over.
     if (std::exchange(shown_, false)) {
@@ -333,9 +354,10 @@ class SdlPort final : public Port {
     beeper_.beep();
   }
 
-  // The runtime's own box, in a dialog window over the game's at the game's scale.
+  // The runtime's own box, in a dialog window over the game's at the scale the board shows.
   std::unique_ptr<BoxView> open_box(const std::string& text) override {
-    return open_box_window(faces_, window_.get(), text, renderer_.scale());
+    note_.hide();  // the box has the player's eyes, and the keypad does nothing meanwhile
+    return open_box_window(faces_, window_.get(), text, picture_.scale());
   }
 
   void drop_keys() override {
@@ -403,21 +425,34 @@ class SdlPort final : public Port {
     return desktop_scale(display.get());
   }
 
-  // The desktop's scale times the player's zoom, or the largest at which the window still
-  // fits on the screen.
-  static int fitting_scale(FaceSource& faces, const Form& form, int desktop, int zoom) {
-    const int wanted = std::min(desktop, max_scale / std::max(zoom, 1)) * std::max(zoom, 1);
-    if (wanted <= 1) return wanted;
+  // The scale the player asked for with --scale (the desktop's scale times the zoom) or, by
+  // default, the larger of the desktop's scale and the one that gives the window its share
+  // of the screen's width; either way at most the largest at which the window still fits on
+  // the screen.
+  static int fitting_scale(FaceSource& faces, const Form& form, int desktop,
+                           std::optional<int> zoom) {
     SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(0, &screen) != 0) return 1;  // no telling what fits
+    const bool known = SDL_GetDisplayBounds(0, &screen) == 0;
+    int wanted = desktop;
+    if (zoom) {
+      wanted = std::min(desktop, max_scale / std::max(*zoom, 1)) * std::max(*zoom, 1);
+    } else if (known) {
+      wanted = std::max(desktop, screen_share_scale(screen.w));
+    }
+    if (wanted <= 1) return wanted;
+    if (!known) return 1;  // no telling what fits
     const Renderer unit(faces, 1);
     const int fits = std::max(
         1, std::min(screen.w / unit.window_width(form), screen.h / unit.window_height(form)));
     if (wanted <= fits) return wanted;
-    const char* asks = zoom <= 1      ? "the desktop's Xft.dpi asks"
+    // The screen's share is a rough size: cut to the screen without a word. A scale the
+    // player or the desktop's setting asked for is cut with one.
+    if (!zoom && desktop <= fits) return fits;
+    const int asked = zoom ? wanted : desktop;
+    const char* asks = !zoom          ? "the desktop's Xft.dpi asks"
                        : desktop <= 1 ? "--scale asks"
                                       : "the desktop's Xft.dpi and --scale ask";
-    say(std::string(asks) + " for " + std::to_string(wanted) + " times the size, and the " +
+    say(std::string(asks) + " for " + std::to_string(asked) + " times the size, and the " +
         std::to_string(screen.w) + "x" + std::to_string(screen.h) + " screen holds " +
         std::to_string(fits) + ": using " + std::to_string(fits));
     return fits;
@@ -431,6 +466,7 @@ class SdlPort final : public Port {
   KeyLayout keys_;
   Gamepads pads_;  // after the video, which must outlast it
   Renderer renderer_;
+  WindowPicture picture_{faces_, renderer_};
   std::unique_ptr<PlaybackPort> playback_;  // in front of this port, for --replay
   Driver driver_;
   WindowPtr window_;
@@ -440,6 +476,7 @@ class SdlPort final : public Port {
   NumLockAtKeys num_lock_{0};
   bool shown_ = false;  // the window is shown and waits for its first frame
   Beeper beeper_;
+  NumLockNote note_{faces_, renderer_.scale()};  // its window goes before the game's
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "platform/core/form.h"
 #include "platform/replay/replay.h"
 #include "platform/sdl/keys.h"
@@ -28,7 +30,10 @@ class WindowObserver {
 
 // What the player asked for on the command line.
 struct WindowOptions {
-  int zoom = 1;  // times the desktop's own scale, capped to what the screen holds
+  // --scale: times the desktop's own scale (1: the design's size at the desktop's dpi).
+  // Without it, the larger of the desktop's scale and the screen's share (screen_share_scale
+  // in display.h). Either way capped to what the screen holds.
+  std::optional<int> zoom;
   KeyLayout keys = KeyLayout::keypad;
   // Start SDL's gamepads even where no pad device is in sight (a pad that SDL makes itself,
   // a test's); by default only when the machine has pads to offer (platform/sdl/gamepad.h).

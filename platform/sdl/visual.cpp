@@ -197,6 +197,13 @@ WindowCanvas::WindowCanvas(SDL_Window* window, int width, int height)
   if (converted_) frame_ = Bitmap(width, height);
 }
 
+void WindowCanvas::resize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  if (converted_) frame_ = Bitmap(width, height);
+}
+
 bool WindowCanvas::paint(const std::function<void(const BitmapView&)>& draw) {
   if (converted_) {
     draw(frame_.view());

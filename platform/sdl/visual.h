@@ -52,6 +52,9 @@ class WindowCanvas {
   [[nodiscard]] bool usable() const { return converted_ != nullptr || direct_; }
   [[nodiscard]] const std::string& why_not() const { return why_not_; }
 
+  // The window is now `width` × `height` pixels (a window manager gave it another size).
+  void resize(int width, int height);
+
   // Has `draw` draw the whole window and shows it; false when nothing could be drawn.
   bool paint(const std::function<void(const BitmapView&)>& draw);
 

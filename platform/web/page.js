@@ -421,7 +421,8 @@ mergeInto(LibraryManager.library, {
     },
 
     // The files of glyphs the offline copy keeps (shell.js hands them to the service worker):
-    // the labels' and the box's at every scale the page may show on this device. Those are
+    // the labels' at every scale the page may show on this device, the box's at every scale
+    // up to the largest of those. Those are
     // the scales of its view and of the screen, each as it is and turned (a phone's other
     // orientation), at the device-pixel ratio of every zoom a browser offers (25 % to 500 %;
     // a zoom leaves the view's device pixels as they are).
@@ -441,10 +442,15 @@ mergeInto(LibraryManager.library, {
           });
         });
       });
+      // A box takes the largest scale up to the window's that fits the view, which may be
+      // any below the window's: the boxes' files of every scale up to the largest kept.
       var names = [];
+      var largest = 1;
       Object.keys(scales).sort(function(a, b) { return a - b; }).forEach(function(scale) {
-        names.push('labels-' + scale + '.bin', 'box-' + scale + '.bin');
+        names.push('labels-' + scale + '.bin');
+        largest = Math.max(largest, Number(scale));
       });
+      for (var box = 1; box <= largest; ++box) names.push('box-' + box + '.bin');
       return names;
     },
 

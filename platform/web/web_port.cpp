@@ -207,11 +207,11 @@ class WebPort final : public Port {
   // none at any scale ends, with the words of its own scale, before the window appears.
   void start() {
     const int wanted = renderer_->scale();
-    if (!has_glyphs(wanted, false)) {
+    if (!has_glyphs(wanted)) {
       refused_view_ = swivlet_page_view();
       for (int step = 1; step < max_scale; ++step) {
         const int other = step < wanted ? wanted - step : step + 1;  // below first, then above
-        if (other > max_scale || !has_glyphs(other, false)) continue;
+        if (other > max_scale || !has_glyphs(other)) continue;
         renderer_.emplace(faces_, other);
         break;
       }
@@ -348,15 +348,16 @@ class WebPort final : public Port {
   [[nodiscard]] int page_scale() const { return swivlet_page_fit_scale(unit_width_, unit_height_); }
 
   // When the viewport or the zoom asks for another scale, the window is drawn anew at it;
-  // the game goes on as it was. Where the new scale's glyphs (the labels' and the box's)
-  // cannot be had, the window keeps its scale, centred in the larger room, and the page
-  // tries again at the next change.
+  // the game goes on as it was. Where the new scale's labels' glyphs cannot be had, the
+  // window keeps its scale, centred in the larger room, and the page tries again at the next
+  // change. The box's glyphs are not waited for here: a box takes the scale that fits the
+  // view, which need not be the window's, and one whose glyphs it can have (box_scale).
   void fit_to_page() {
     const int scale = page_scale();
     const int view = swivlet_page_view();  // seen at every step, at the scale it has too
     if (frame_.empty() || scale == renderer_->scale() || view == refused_view_) return;
     forget_failed_glyphs();
-    if (!has_glyphs(scale, true)) {
+    if (!has_glyphs(scale)) {
       refused_view_ = view;
       return;
     }
@@ -366,37 +367,46 @@ class WebPort final : public Port {
     form_->invalidate();
   }
 
-  // Whether the page has the glyphs the window's labels need at `scale` (and `with_box`: the
-  // box's file of the scale the game's first box takes in the view with the window at
-  // `scale`, the one the page fetches ahead), fetching them when it has not: the program
-  // waits meanwhile.
-  [[nodiscard]] bool has_glyphs(int scale, bool with_box) {
+  // Whether the page has the glyphs the window's labels need at `scale`, fetching them when
+  // it has not: the program waits meanwhile.
+  [[nodiscard]] bool has_glyphs(int scale) {
     try {
       Renderer(faces_, scale).prepare(*form_);
     } catch (const PlatformError&) {
       return false;
     }
-    return !with_box || has_box_glyphs(swivlet_page_box_scale(scale));
+    return true;
   }
 
   // The scale of a box with this text in the view as it is now, its glyphs taken: laid out
   // (`laid`, or at the window's scale) to learn its size, which is k times its size at 1.
+  // Where the box's file of that scale cannot be had (offline, the server gone), the box
+  // takes the largest smaller scale whose file the page has, rather than end the game.
   int box_scale(const std::string& text, const MessageBox* laid = nullptr) {
     const int most = renderer_->scale();
     std::optional<MessageBox> measured;
     if (laid == nullptr) {
       // The glyphs first: the box measures its text, at 96 dpi, with faces that every box's
-      // file holds. The file is the one the page fetched ahead for the game's first box in
-      // this view, which is then the one the box takes.
-      take_box_glyphs(text, swivlet_page_box_scale(most));
-      laid = &measured.emplace(faces_, text, most, true);
+      // file holds: the file the page fetched ahead for the game's first box in this view
+      // (the one the box then takes), or the largest below it that the page has.
+      const int at = largest_box_glyphs(swivlet_page_box_scale(most));
+      take_box_glyphs(text, at);
+      laid = &measured.emplace(faces_, text, at, true);
     }
     const BoxRoom room = box_room();
-    const int scale =
-        MessageBox::fitting_scale(laid->width() / laid->scale(), laid->height() / laid->scale(),
-                                  room.width, room.height, most);
+    const int scale = largest_box_glyphs(MessageBox::fitting_scale(laid->width() / laid->scale(),
+                                                                   laid->height() / laid->scale(),
+                                                                   room.width, room.height, most));
     take_box_glyphs(text, scale);
     return scale;
+  }
+
+  // The largest scale up to `most` whose box file the page has; `most` where it has none.
+  [[nodiscard]] static int largest_box_glyphs(int most) {
+    for (int scale = most; scale >= 1; --scale) {
+      if (has_box_glyphs(scale)) return scale;
+    }
+    return most;
   }
 
   void say_board() {

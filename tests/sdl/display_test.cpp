@@ -21,4 +21,14 @@ TEST(DesktopScale, IsTheDesktopDpiOver96RoundedAndAtLeastOne) {
   EXPECT_EQ(platform::scale_for_dpi(-infinity), 1);
 }
 
+TEST(ScreenShareScale, IsTheScreensWidthOver800RoundedAndAtLeastOne) {
+  const std::pair<int, int> cases[] = {{800, 1},  {1024, 1},  {1199, 1}, {1200, 2},
+                                       {1366, 2}, {1920, 2},  {2000, 3}, {2560, 3},
+                                       {3840, 5}, {7680, 10}, {0, 1},    {-1, 1}};
+  for (const auto& [width, scale] : cases) {
+    EXPECT_EQ(platform::screen_share_scale(width), scale) << width;
+  }
+  EXPECT_EQ(platform::screen_share_scale(std::numeric_limits<int>::max()), platform::max_scale);
+}
+
 }  // namespace

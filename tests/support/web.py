@@ -55,6 +55,19 @@ def box_rendering(keys, box, scale=1):
     return game.box_rendering(keys, box, scale, titled=True)[0]
 
 
+def box_scale_in_view(page, unit, most):
+    """The scale a box `unit` (its rendering at scale 1) takes in the page's view as it is
+    now: the largest up to the window's, `most`, at which it lies in the view with 8 CSS px
+    to spare on each side, or 1 where none does."""
+    css_width, css_height, ratio = page.evaluate(
+        "[document.documentElement.clientWidth, document.documentElement.clientHeight,"
+        " devicePixelRatio]")
+    room = (int((css_width - 16) * ratio), int((css_height - 16) * ratio))
+    fits = [k for k in range(1, most + 1)
+            if len(unit[0]) * k <= room[0] and len(unit) * k <= room[1]]
+    return max(fits, default=1)
+
+
 def set_viewport(page, width, height, ratio):
     """Shows the tab on a screen `width` × `height` CSS pixels at `ratio` device pixels each,
     as a window resized or a zoom changed would."""

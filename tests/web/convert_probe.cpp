@@ -1,8 +1,8 @@
 // swivlet_convert_probe: reads a fixed set of texts as numbers with the runtime's
 // text_to_double and prints one line for each: the text, then the double's bits in hexadecimal or
 // the error it raised. Built natively and for the page (run by node), the two must print the
-// same lines (web.convert): the page reads numbers with the browser's Number() instead of
-// from_chars.
+// same lines (web.convert): the page reads plain digits of up to 15 itself, and other numbers
+// with the browser's Number(), instead of from_chars.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +111,14 @@ std::vector<std::string> texts() {
     // copy (-Wrestrict) at -O2 and above.
     text += 'e';
     text += std::to_string(static_cast<int>(next(700)) - 350);
+    all.push_back(text);
+  }
+  // Plain digits, the labels' texts, which the page reads itself up to 15 digits: every
+  // length to 20, all nines (the largest of each length) and random digits, zeros first too.
+  for (std::size_t length = 1; length <= 20; ++length) all.emplace_back(length, '9');
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (std::uint32_t n = 1 + next(20); n > 0; --n) text += static_cast<char>('0' + next(10));
     all.push_back(text);
   }
   return all;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The page reads numbers as the desktop does: the runtime's text_to_double, built natively
-and for the page (where the browser's Number() reads the digits), gives the same double or
-the same error for every text of the probe (tests/web/convert_probe.cpp)."""
+and for the page (which reads plain digits of up to 15 itself and the other numbers with the
+browser's Number()), gives the same double or the same error for every text of the probe
+(tests/web/convert_probe.cpp)."""
 
 import os
 import subprocess

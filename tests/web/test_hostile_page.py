@@ -16,7 +16,8 @@ import unittest
 from support.devtools import (CLOCKWISE, DOWN, ESCAPE, RIGHT, Browser, Site, SITE,
                               type_keys)
 from support.game import WINDOW_WIDTH, describe_difference, rendering
-from support.web import BOX_OPEN, CANVAS_SHOWN, HOOKS, box_rendering, set_viewport
+from support.web import (BOX_OPEN, CANVAS_SHOWN, HOOKS, box_rendering, box_scale_in_view,
+                         set_viewport)
 from test_keys import ARROWS, MOVES_AND_TURNS
 
 OFFLINE_SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "platform", "web",
@@ -39,10 +40,6 @@ PHONE = (390, 844, 3)             # 5
 TURNED = (844, 390, 3)            # 7: the phone turned
 ZOOMED = (195, 422, 6)            # 6: the phone at a zoom of 200 %
 SCALE = {SMALL: 1, DESKTOP: 4, PHONE: 5, TURNED: 7, ZOOMED: 6}
-
-
-def glyph_files(scale):
-    return [f"labels-{scale}.bin", f"box-{scale}.bin"]
 
 
 class HostilePage(unittest.TestCase):
@@ -113,6 +110,8 @@ class HostilePage(unittest.TestCase):
     def assert_farewell_box(self, page, keys, scale, what):
         type_keys(page, [ESCAPE])
         page.wait_for(BOX_OPEN, 5, f"{what}: no farewell box")
+        # The box takes the largest scale up to the window's that fits the view.
+        scale = box_scale_in_view(page, box_rendering(tuple(keys) + (ESCAPE,), 1), scale)
         expected = box_rendering(tuple(keys) + (ESCAPE,), 1, scale)
         deadline = time.monotonic() + 5
         while page.canvas("box-pixels") != expected:
@@ -213,7 +212,10 @@ class Offline(HostilePage):
     def visit_then_go_offline(self, view, device_scales):
         page = self.open(view)
         page.wait_for(CONTROLLED, 10, "no service worker took the page")
-        wanted = sorted(name for scale in device_scales for name in glyph_files(scale))
+        # The labels' files of the device's scales, and the box's of every scale up to the
+        # largest: a box takes the largest scale up to the window's that fits the view.
+        wanted = sorted([f"labels-{scale}.bin" for scale in device_scales] +
+                        [f"box-{scale}.bin" for scale in range(1, max(device_scales) + 1)])
         deadline = time.monotonic() + 10
         while not set(wanted) <= set(page.evaluate(KEPT)):
             self.assertLess(time.monotonic(), deadline,

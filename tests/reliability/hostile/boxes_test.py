@@ -1,7 +1,6 @@
 """The game's message boxes with keys hammered on them, under window managers that frame late,
 on desktops whose scale fills the screen, and with another client's X errors about them."""
 
-import os
 import re
 import subprocess
 import time
@@ -11,7 +10,7 @@ from support.game import box_rendering
 from support.realwindow import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, ESCAPE, F1, F5, KEYSYMS, LEFT,
                                 RIGHT, SKINS, UP, WINDOW_WIDTH, Game, elapsed, game_windows,
                                 solve_keys, wait_for)
-from hostile_case import preloaded, HostileCase, BoxCase, window_pixels
+from hostile_case import preloaded, poke, HostileCase, BoxCase, window_pixels
 
 
 # Every key that could change the board or the look, Escape too.
@@ -211,16 +210,6 @@ class BoxScale(BoxCase):
                 self.close_box(game, box, wm)
                 self.assertEqual(game.wait(5), 0, game.error_text())
                 server.stop()
-
-
-# Another client's doings to the game's window: x_poke.cpp.
-X_POKE = os.environ.get("SWIVLET_X_POKE", "build/tests/reliability/swivlet_x_poke")
-
-
-def poke(action, window, server):
-    """Has another client do this to the window (x_poke.cpp)."""
-    subprocess.run([X_POKE, action, str(window)], env=server.env, check=True,
-                   capture_output=True, timeout=30)
 
 
 class XErrors(BoxCase):

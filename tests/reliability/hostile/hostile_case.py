@@ -22,6 +22,10 @@ LATE_FRAME_WM = os.environ.get("SWIVLET_LATE_FRAME_WM",
                                "build/tests/reliability/swivlet_late_frame_wm")
 
 
+# Another client's doings to the game's windows: x_poke.cpp.
+X_POKE = os.environ.get("SWIVLET_X_POKE", "build/tests/reliability/swivlet_x_poke")
+
+
 WINDOW_HEIGHT = 98
 
 
@@ -31,6 +35,12 @@ def preloaded(env, **settings):
     if SANITIZED:  # AddressSanitizer wants to come first, and this library is not built with it
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     return env
+
+
+def poke(action, window, server):
+    """Has another client do this to the window (x_poke.cpp)."""
+    subprocess.run([X_POKE, action, str(window)], env=server.env, check=True,
+                   capture_output=True, timeout=30)
 
 
 def session_environment(runtime):
