@@ -511,6 +511,37 @@ mergeInto(LibraryManager.library, {
       said.hidden = false;
     },
 
+    // The reader of replay files (replay-file.js), a program of its own loaded when first
+    // asked for: a promise of it.
+    replayReader: null,
+    replayFileReader: function() {
+      if (!SwivletPage.replayReader) {
+        SwivletPage.replayReader = new Promise(function(resolve, reject) {
+          var script = document.createElement('script');
+          script.src = 'replay-file.js';
+          script.onload = function() { SwivletReplayFile().then(resolve, reject); };
+          script.onerror = reject;
+          document.head.appendChild(script);
+        });
+        // One that could not be had is asked for again next time.
+        SwivletPage.replayReader.catch(function() { SwivletPage.replayReader = null; });
+      }
+      return SwivletPage.replayReader;
+    },
+    // A replay's text read by that program: a promise of the link's fragment that plays it
+    // back ("#replay=…"), or of a sentence that says why it cannot be.
+    replayLink: function(text) {
+      return SwivletPage.replayFileReader().then(function(reader) {
+        var size = reader.lengthBytesUTF8(text) + 1;
+        var at = reader._malloc(size);
+        reader.stringToUTF8(text, at, size);
+        var answer = reader.ccall('swivlet_replay_link', 'string', ['number', 'number'],
+                                  [at, size - 1]);
+        reader._free(at);
+        return answer;
+      });
+    },
+
     // A replay file the player opens plays back as its link would: the page opens that link.
     // Nothing of it leaves the page.
     watchReplays: function() {
@@ -524,13 +555,7 @@ mergeInto(LibraryManager.library, {
                                    'any game records.');
             return;
           }
-          file.text().then(function(text) {
-            var size = lengthBytesUTF8(text) + 1;
-            var at = _malloc(size);
-            stringToUTF8(text, at, size);
-            var answer = ccall('swivlet_replay_link', 'string', ['number', 'number'],
-                               [at, size - 1]);
-            _free(at);
+          file.text().then(SwivletPage.replayLink).then(function(answer) {
             if (answer.charAt(0) !== '#') {
               SwivletPage.replaySaid(answer);
               return;

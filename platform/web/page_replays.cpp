@@ -5,11 +5,7 @@
 // report of a failure, which ends the game.
 #include "platform/web/page_replays.h"
 
-#include <emscripten.h>
-
-#include <algorithm>
 #include <cstddef>
-#include <string_view>
 
 // The page's side (page.js).
 extern "C" {
@@ -76,22 +72,3 @@ std::string playback_ended(const replay::Replay& replay, const replay::Replayed&
 }
 
 }  // namespace platform::web
-
-// Called by the page with a replay's text (a file the player opened, `size` bytes): the
-// link's fragment that plays it back ("#replay=…"), or a sentence that says why it cannot be.
-// (Valid until the next call.)
-extern "C" EMSCRIPTEN_KEEPALIVE const char* swivlet_replay_link(const char* text, int size) {
-  using namespace platform;
-  static std::string answer;
-  const replay::Parsed parsed =
-      replay::parse(std::string_view(text, static_cast<std::size_t>(std::max(size, 0))));
-  if (!parsed.replay) {
-    answer = "This replay cannot be played back: " + parsed.error + ".";
-  } else if (parsed.replay->version != SWIVLET_VERSION) {
-    answer = "This replay cannot be played back: it was recorded by Swivlet " +
-             parsed.replay->version + ", and this is " SWIVLET_VERSION ".";
-  } else {
-    answer = "#replay=" + replay::encode_compact(*parsed.replay);
-  }
-  return answer.c_str();
-}

@@ -160,11 +160,8 @@ class Replays(WebTestCase):
         good = (f"swivlet replay 1\nversion {VERSION}\nlayout keypad\nkey 1200 101 0\n"
                 "end 2000 closed\nscore 4600\nstatus 0\ncheck 0\n")
         good = resealed(good)
-        link_of = lambda text: page.evaluate(
-            "(() => { const text = " + json.dumps(text) + "; const size = lengthBytesUTF8(text) + 1;"
-            " const at = _malloc(size); stringToUTF8(text, at, size);"
-            " const answer = ccall('swivlet_replay_link', 'string', ['number', 'number'],"
-            " [at, size - 1]); _free(at); return answer; })()")
+        # The page's reader of replay files, as a file the player opens is read.
+        link_of = lambda text: page.evaluate("SwivletPage.replayLink(" + json.dumps(text) + ")")
         self.assertTrue(link_of(good).startswith("#replay="))
         # Files the page refuses before any playback: a sentence, the game plays on.
         for what, text, says in [
