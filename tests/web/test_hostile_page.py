@@ -162,8 +162,10 @@ class ScaleChange(HostilePage):
         keys = [CLOCKWISE, DOWN]
         type_keys(page, keys)
         self.assert_shows(page, keys, old, "at first")
-        # The box's glyphs of the first scale come after its first frame.
-        page.wait_for(self.fetched(f"box-{old}.bin"), 5, "the box's glyphs did not come")
+        # The box's glyphs come after the first frame: those of the scale the farewell box
+        # takes in this view.
+        ahead = box_scale_in_view(page, box_rendering(tuple(keys) + (ESCAPE,), 1), old)
+        page.wait_for(self.fetched(f"box-{ahead}.bin"), 5, "the box's glyphs did not come")
         back = getattr(self, cause)(page, f"labels-{new}.bin")
         set_viewport(page, *after)
         self.assert_shows(page, keys, old, "the new scale's glyphs cannot be had")
