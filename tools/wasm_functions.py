@@ -10,18 +10,13 @@ each function weighs in OTHER and in WASM, largest growth first.
 
 import argparse
 import collections
+import os
+import sys
 
-
-def leb(data, at):
-    """An unsigned LEB128 number at `at`, and the place after it."""
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if not byte & 0x80:
-            return value, at
+# The page's build reads its programs with the same LEB128 reader.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform",
+                                "web"))
+from wait_set import leb  # noqa: E402
 
 
 def skip_limits(data, at):
