@@ -1,9 +1,11 @@
 // The page's gamepads (an emscripten JavaScript library beside page.js): the browser's
 // Gamepad API, read once an animation frame only while a pad is connected and the page is
-// seen. Until a pad connects the page reads nothing and asks for no frame: an idle page costs
-// what it costs without a pad. The program makes the game's keys of what is read
-// (platform/web/gamepad.cpp); the page tells it only which button went down or up and where
-// the left stick is.
+// seen. Until a pad connects the page reads nothing and asks for no frame. The browser,
+// though, looks for pads as long as the page listens for one: Chromium's polling thread in
+// the browser's own process then wakes every few milliseconds (docs/performance.md), so the
+// page stops listening once the game has ended. The program makes the game's keys of
+// what is read (platform/web/gamepad.cpp); the page tells it only which button went down or
+// up and where the left stick is.
 
 mergeInto(LibraryManager.library, {
   $SwivletPads__deps: ['$SwivletPage'],
@@ -19,13 +21,25 @@ mergeInto(LibraryManager.library, {
 
     start: function() {
       if (!navigator.getGamepads) return;
-      var connected = function() {
-        SwivletPads.connected = true;
-        SwivletPads.watch();
-      };
-      window.addEventListener('gamepadconnected', connected);
+      window.addEventListener('gamepadconnected', SwivletPads.connect);
       window.addEventListener('gamepaddisconnected', SwivletPads.watch);
       document.addEventListener('visibilitychange', SwivletPads.watch);
+      window.addEventListener('swivlet-ended', SwivletPads.stop);
+    },
+
+    connect: function() {
+      SwivletPads.connected = true;
+      SwivletPads.watch();
+    },
+
+    // The game has ended (page.js says so): no pad is read or listened for any more.
+    stop: function() {
+      window.removeEventListener('gamepadconnected', SwivletPads.connect);
+      window.removeEventListener('gamepaddisconnected', SwivletPads.watch);
+      document.removeEventListener('visibilitychange', SwivletPads.watch);
+      window.removeEventListener('swivlet-ended', SwivletPads.stop);
+      if (SwivletPads.frame) cancelAnimationFrame(SwivletPads.frame);
+      SwivletPads.frame = 0;
     },
 
     pads: function() {

@@ -100,6 +100,7 @@ mergeInto(LibraryManager.library, {
       }
       if (SwivletPage.ended) return;
       SwivletPage.ended = true;
+      window.dispatchEvent(new Event('swivlet-ended'));  // for the pads (gamepad.js)
       SwivletPage.reveal();
       SwivletPage.element('screen').hidden = true;
       SwivletPage.element('box').hidden = true;
@@ -945,6 +946,7 @@ mergeInto(LibraryManager.library, {
   swivlet_page_end__deps: ['$SwivletPage'],
   swivlet_page_end: function(status, text) {
     SwivletPage.ended = true;
+    window.dispatchEvent(new Event('swivlet-ended'));  // for the pads (gamepad.js)
     SwivletPage.reveal();
     window.removeEventListener('keydown', SwivletPage.onKeyDown, true);
     window.removeEventListener('keyup', SwivletPage.onKeyUp, true);

@@ -2,7 +2,8 @@
 gamepadconnected event, as the browser fires when a pad is first used) solves the game on the
 cross and the face buttons, its bottom button closes both boxes, and the help names its
 buttons once it is seen. Without a pad the page reads no pad and asks for no animation
-frame: its idle costs stay what they were."""
+frame: its idle costs stay what they were. Once the game has ended the page listens for no
+pad: the browser looks for pads, every few milliseconds, only for a page that listens."""
 
 import sys
 import time
@@ -46,6 +47,14 @@ BUTTONS = {CLOCKWISE: 0, COUNTERCLOCKWISE: 1, F5: 2, UP: 12, DOWN: 13, LEFT: 14,
 BOTTOM, TOP, RIGHT_SHOULDER = 0, 3, 5
 
 
+def pad_listeners(page):
+    """The kinds of the gamepad events the page's window listens for."""
+    window = page.send("Runtime.evaluate", expression="window")["result"]["objectId"]
+    listeners = page.send("DOMDebugger.getEventListeners", objectId=window)["listeners"]
+    return sorted({listener["type"] for listener in listeners
+                   if listener["type"].startswith("gamepad")})
+
+
 class Gamepad(WebTestCase):
     def read_twice(self, page):
         """Waits until the page has read the pads twice more: a change is seen by then."""
@@ -68,6 +77,7 @@ class Gamepad(WebTestCase):
         page.evaluate("swivletPad.plug(true)")
         page.wait_for("!document.getElementById('pad-keys').hidden", 5,
                       "the help does not name the pad's buttons once a pad is seen")
+        self.assertEqual(pad_listeners(page), ["gamepadconnected", "gamepaddisconnected"])
         solution = shortest_solution(start_board())
         half = len(solution) // 2
         for code in solution[:half]:
@@ -83,10 +93,11 @@ class Gamepad(WebTestCase):
         page.wait_for("!document.getElementById('ended').hidden", 5,
                       "the bottom button did not close the end box")
         self.assertEqual(self.ended(page), 0)
-        # The game has ended: the page reads the pad no more.
+        # The game has ended: the page reads the pad no more, and listens for none.
         reads = page.evaluate("swivletPad.reads")
         time.sleep(0.3)
         self.assertEqual(page.evaluate("swivletPad.reads"), reads)
+        self.assertEqual(pad_listeners(page), [], "the ended page still listens for pads")
 
     def test_the_stick_shoulders_and_a_held_top_button_and_a_slip_that_does_nothing(self):
         page = self.open_game(before=PAD)
