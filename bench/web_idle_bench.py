@@ -6,7 +6,10 @@ blank page in the same run, and prints one line per figure (medians [min – max
   field of /proc/PID/task/*/schedstat, in nanoseconds: clock ticks are too coarse for a page
   that sleeps a second at a time) over a quiet spell of 10 s, from 3 s after the first frame
   (the game keeps its timers punctual for its first two seconds), in % of one core.
-  Budget: ≤ 0.5 × the first --vs page's.
+  Budget: ≤ 0.5 × the first --vs page's. The same figure is also split by thread: the main
+  thread (the page's scripts and program, layout, painting), the pool (among the browser's
+  background tasks, V8's compiling of hot code and its garbage collector's marking), and
+  every other (the compositor, the I/O thread, a service worker's).
 - Renderer private memory: Private_Clean + Private_Dirty of /proc/PID/smaps_rollup once a
   whole game has been played after that spell (a shortest solution typed, the score box and
   the end box closed with Enter, the game ended), a second after its end and a collection of
@@ -97,21 +100,32 @@ def renderers(browser):
     return found
 
 
-def run_time_ns(pid):
-    """The time every thread of the process has run so far, in nanoseconds (threads that
-    ended meanwhile are not counted)."""
-    total = 0
+# The renderer's threads in three groups: its main thread (the page's scripts, its program,
+# layout and painting), the pool (V8's compiling of hot code and its garbage collector's
+# marking and sweeping, among the browser's other background tasks), and every other.
+THREAD_GROUPS = ("main thread", "pool", "other")
+
+
+def run_times_ns(pid):
+    """The time the threads of the process have run so far, in nanoseconds, by group of
+    THREAD_GROUPS (threads that ended meanwhile are not counted); None once it has gone."""
+    times = dict.fromkeys(THREAD_GROUPS, 0)
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return None
     for task in tasks:
         try:
+            with open(f"/proc/{pid}/task/{task}/comm") as name:
+                comm = name.read()
             with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
-                total += int(stat.read().split()[0])
+                spent = int(stat.read().split()[0])
         except (OSError, ValueError, IndexError):
-            pass
-    return total
+            continue
+        group = ("main thread" if task == str(pid) else
+                 "pool" if comm.startswith("ThreadPool") else "other")
+        times[group] += spent
+    return times
 
 
 def private_bytes(pid):
@@ -198,10 +212,10 @@ def measure(browser, site, scale, solution, settle_s, idle_s):
             page.wait_for(FIRST_FRAME, 10, "no first frame")
         time.sleep(settle_s)
         pids = renderers(browser)
-        before = {pid: run_time_ns(pid) for pid in pids}
+        before = {pid: run_times_ns(pid) for pid in pids}
         started = time.monotonic()
         time.sleep(idle_s)
-        after = {pid: run_time_ns(pid) for pid in pids}
+        after = {pid: run_times_ns(pid) for pid in pids}
         spent = time.monotonic() - started
         if site is not None:
             play_a_game(page, solution)
@@ -212,7 +226,8 @@ def measure(browser, site, scale, solution, settle_s, idle_s):
         pid = page_renderer(browser, page, memory)
         if before[pid] is None or after[pid] is None:
             sys.exit("web_idle_bench: the page's renderer was not there throughout")
-        return 100 * (after[pid] - before[pid]) / 1e9 / spent, memory[pid]
+        return ({group: 100 * (after[pid][group] - before[pid][group]) / 1e9 / spent
+                 for group in THREAD_GROUPS}, memory[pid])
     finally:
         close_tab(browser, page, site, pid)
 
@@ -294,6 +309,7 @@ def main():
               f"{mode['settle_s']:g} s after the first frame, medians [min – max]", flush=True)
         measure(browser, sites[names[0]], options.scale, solution, 1, 1)  # warm-up
         cpu = {name: [] for name in names + [BLANK]}
+        threads = {name: {group: [] for group in THREAD_GROUPS} for name in names + [BLANK]}
         memory = {name: [] for name in names + [BLANK]}
         for run in range(mode["runs"]):
             # Each run in another order, so that no site is always the one after the blank.
@@ -302,13 +318,17 @@ def main():
             for name in order[shift:] + order[:shift]:
                 used, private = measure(browser, sites.get(name), options.scale, solution,
                                         mode["settle_s"], mode["idle_s"])
-                cpu[name].append(used)
+                cpu[name].append(sum(used.values()))
+                for group, share in used.items():
+                    threads[name][group].append(share)
                 memory[name].append(private / MIB)
         runs = f"{mode['runs']} runs each, in turn"
         for name in names + [BLANK]:
             print(f"{name}: renderer CPU over {mode['idle_s']} s quiet {spread(cpu[name], '%', 3)}"
                   f", renderer private memory after a game {spread(memory[name], 'MiB')}"
                   f" ({runs})", flush=True)
+            print("  of which " + ", ".join(f"{group} {spread(threads[name][group], '%', 3)}"
+                                            for group in THREAD_GROUPS), flush=True)
         if options.vs:
             against = options.vs[0]
             cpu_ratio = statistics.median(cpu[names[0]]) / statistics.median(cpu[against])
