@@ -10,6 +10,10 @@ blank page in the same run, and prints one line per figure (medians [min – max
   thread (the page's scripts and program, layout, painting), the pool (among the browser's
   background tasks, V8's compiling of hot code and its garbage collector's marking), and
   every other (the compositor, the I/O thread, a service worker's).
+- The browser's gamepad polling: the run time of the browser's "Gamepad polling" threads
+  (Chromium polls pads in its own process for as long as a page listens for one) over the
+  quiet spell and over the second after the game's end (for the blank page, the second
+  after the spell), in % of one core.
 - Renderer private memory: Private_Clean + Private_Dirty of /proc/PID/smaps_rollup once a
   whole game has been played after that spell (a shortest solution typed, the score box and
   the end box closed with Enter, the game ended), a second after its end and a collection of
@@ -199,9 +203,32 @@ def page_renderer(browser, page, before):
     return found[0]
 
 
+def pad_polling_ns(browser):
+    """The time the browser's gamepad polling threads (Chromium polls pads, in the browser's
+    own process, for as long as a page listens for one) have run so far, in nanoseconds."""
+    total = 0
+    for pid in descendants(browser.process.pid):
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/comm") as name:
+                    if not name.read().startswith("Gamepad polling"):
+                        continue
+                with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                    total += int(stat.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total
+
+
 def measure(browser, site, scale, solution, settle_s, idle_s):
-    """(renderer CPU in % of one core over the quiet spell, private bytes after a game) of a
-    fresh tab of `site` (None: a blank page, no game)."""
+    """(renderer CPU in % of one core over the quiet spell by THREAD_GROUPS, private bytes
+    after a game, the browser's gamepad polling in % of one core over the quiet spell and over
+    the second after the game's end) of a fresh tab of `site` (None: a blank page, no
+    game)."""
     page = fresh_tab(browser, site, scale)
     pid = None
     try:
@@ -213,13 +240,17 @@ def measure(browser, site, scale, solution, settle_s, idle_s):
         time.sleep(settle_s)
         pids = renderers(browser)
         before = {pid: run_times_ns(pid) for pid in pids}
+        polled = pad_polling_ns(browser)
         started = time.monotonic()
         time.sleep(idle_s)
         after = {pid: run_times_ns(pid) for pid in pids}
         spent = time.monotonic() - started
+        pads = [100 * (pad_polling_ns(browser) - polled) / 1e9 / spent]
         if site is not None:
             play_a_game(page, solution)
-            time.sleep(1)
+        polled, started = pad_polling_ns(browser), time.monotonic()
+        time.sleep(1)
+        pads.append(100 * (pad_polling_ns(browser) - polled) / 1e9 / (time.monotonic() - started))
         # What the page holds, not what its garbage collector has yet to take back.
         page.send("HeapProfiler.collectGarbage")
         memory = {pid: private_bytes(pid) for pid in pids}
@@ -227,7 +258,7 @@ def measure(browser, site, scale, solution, settle_s, idle_s):
         if before[pid] is None or after[pid] is None:
             sys.exit("web_idle_bench: the page's renderer was not there throughout")
         return ({group: 100 * (after[pid][group] - before[pid][group]) / 1e9 / spent
-                 for group in THREAD_GROUPS}, memory[pid])
+                 for group in THREAD_GROUPS}, memory[pid], pads)
     finally:
         close_tab(browser, page, site, pid)
 
@@ -310,18 +341,20 @@ def main():
         measure(browser, sites[names[0]], options.scale, solution, 1, 1)  # warm-up
         cpu = {name: [] for name in names + [BLANK]}
         threads = {name: {group: [] for group in THREAD_GROUPS} for name in names + [BLANK]}
+        polling = {name: [] for name in names + [BLANK]}
         memory = {name: [] for name in names + [BLANK]}
         for run in range(mode["runs"]):
             # Each run in another order, so that no site is always the one after the blank.
             order = names + [BLANK]
             shift = run % len(order)
             for name in order[shift:] + order[:shift]:
-                used, private = measure(browser, sites.get(name), options.scale, solution,
+                used, private, pads = measure(browser, sites.get(name), options.scale, solution,
                                         mode["settle_s"], mode["idle_s"])
                 cpu[name].append(sum(used.values()))
                 for group, share in used.items():
                     threads[name][group].append(share)
                 memory[name].append(private / MIB)
+                polling[name].append(pads)
         runs = f"{mode['runs']} runs each, in turn"
         for name in names + [BLANK]:
             print(f"{name}: renderer CPU over {mode['idle_s']} s quiet {spread(cpu[name], '%', 3)}"
@@ -329,6 +362,10 @@ def main():
                   f" ({runs})", flush=True)
             print("  of which " + ", ".join(f"{group} {spread(threads[name][group], '%', 3)}"
                                             for group in THREAD_GROUPS), flush=True)
+            print(f"  the browser's gamepad polling: over the quiet spell "
+                  f"{spread([quiet for quiet, _ in polling[name]], '%', 2)}, over the second "
+                  f"after the end {spread([ended for _, ended in polling[name]], '%', 2)}",
+                  flush=True)
         if options.vs:
             against = options.vs[0]
             cpu_ratio = statistics.median(cpu[names[0]]) / statistics.median(cpu[against])
