@@ -52,9 +52,10 @@ bool starts_code_point(const std::string& text, std::size_t at) {
 
 // The text in lines no wider than the limit: broken at spaces, a word longer than a line
 // broken where it must; a line break in the text always breaks.
-std::vector<std::string> wrap(Renderer& measure, const std::string& text, int limit) {
+std::vector<std::string> wrap(Renderer& measure, const Font& font, const std::string& text,
+                              int limit) {
   const auto fits = [&](const std::string& line) {
-    return measure.text(text_font, line).width <= limit;
+    return measure.text(font, line).width <= limit;
   };
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -94,6 +95,15 @@ std::vector<std::string> wrap(Renderer& measure, const std::string& text, int li
 
 }  // namespace
 
+TextLines lay_out_text(FaceSource& faces, const Font& font, const std::string& text, int limit) {
+  Renderer measure(faces, 1);
+  TextLines laid_out{.lines = wrap(measure, font, text, limit), .pitch = measure.line_height(font)};
+  for (const std::string& line : laid_out.lines) {
+    laid_out.width = std::max(laid_out.width, measure.text(font, line).width);
+  }
+  return laid_out;
+}
+
 std::vector<Font> MessageBox::fonts() {
   return {text_font, title_font};
 }
@@ -104,17 +114,14 @@ MessageBox::MessageBox(FaceSource& faces, const std::string& text, int scale, bo
       renderer_(std::make_unique<Renderer>(faces, scale_)) {
   // The layout is measured at 96 dpi, whatever the scale: a box at scale k is then exactly
   // k times as large, with the same lines.
-  Renderer measure(faces, 1);
-  lines_ = wrap(measure, text, wrap_width);
-  line_pitch_ = measure.line_height(text_font);
-  int block_width = 0;
-  for (const std::string& line : lines_) {
-    block_width = std::max(block_width, measure.text(text_font, line).width);
-  }
+  const TextLines laid_out = lay_out_text(faces, text_font, text, wrap_width);
+  lines_ = laid_out.lines;
+  line_pitch_ = laid_out.pitch;
+  const int block_width = laid_out.width;
   const int edge = titled ? frame : 0;
   const int top = edge + (titled ? title_height : 0);
   width_ = std::max(least_width, 2 * edge + 2 * side + std::max(block_width, button_width));
-  const int block_height = line_pitch_ * static_cast<int>(lines_.size());
+  const int block_height = laid_out.height();
   height_ = top + above_text + block_height + text_to_button + button_height + below_button + edge;
   text_block_ = {(width_ - block_width) / 2, top + above_text, block_width, block_height};
   button_ = {(width_ - button_width) / 2, height_ - edge - below_button - button_height,

@@ -23,6 +23,20 @@
 
 namespace platform {
 
+// A text laid out as a box lays out its words, in `font` at 96 dpi: in lines no wider than
+// `limit` 96-dpi pixels, broken at spaces, a word longer than a line broken where it must, a
+// line break in the text always breaking. A note beside the window (note.h) lays out its
+// words the same way.
+struct TextLines {
+  std::vector<std::string> lines;  // top to bottom
+  int pitch = 0;                   // 96-dpi pixels from one line's top to the next
+  int width = 0;                   // the widest line's, in 96-dpi pixels
+  [[nodiscard]] int height() const { return pitch * static_cast<int>(lines.size()); }
+};
+// Throws PlatformError when no font is usable.
+[[nodiscard]] TextLines lay_out_text(FaceSource& faces, const Font& font, const std::string& text,
+                                     int limit);
+
 class MessageBox {
  public:
   static constexpr const char* title = "Swivlet";

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/render/message_box.h"
+
 namespace platform {
 
 namespace {
@@ -18,29 +20,6 @@ constexpr Pixel info = rgb(255, 255, 225);  // the info (tooltip) system colour
 constexpr Pixel text_colour = rgb(0, 0, 0);
 constexpr Pixel dark = rgb(0, 0, 0);
 
-// The text in lines no wider than the limit, broken at spaces; a word longer than a line
-// stands alone on its line.
-std::vector<std::string> wrap(Renderer& measure, const std::string& text, int limit) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t space = text.find(' ', at);
-    if (space == std::string::npos) space = text.size();
-    const std::string word = text.substr(at, space - at);
-    at = space + 1;
-    const std::string joined = line.empty() ? word : line + ' ' + word;
-    if (line.empty() || measure.text(text_font, joined).width <= limit) {
-      line = joined;
-    } else {
-      lines.push_back(line);
-      line = word;
-    }
-  }
-  lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 std::vector<Font> Note::fonts() {
@@ -50,15 +29,11 @@ std::vector<Font> Note::fonts() {
 Note::Note(FaceSource& faces, const std::string& text, int scale)
     : scale_(std::max(scale, 1)), renderer_(std::make_unique<Renderer>(faces, scale_)) {
   // Measured at 96 dpi, whatever the scale: a note at scale k is exactly k times as large.
-  Renderer measure(faces, 1);
-  lines_ = wrap(measure, text, wrap_width);
-  line_pitch_ = measure.line_height(text_font);
-  int block_width = 0;
-  for (const std::string& line : lines_) {
-    block_width = std::max(block_width, measure.text(text_font, line).width);
-  }
-  width_ = 2 * (frame + side) + block_width;
-  height_ = 2 * (frame + above_below) + line_pitch_ * static_cast<int>(lines_.size());
+  const TextLines laid_out = lay_out_text(faces, text_font, text, wrap_width);
+  lines_ = laid_out.lines;
+  line_pitch_ = laid_out.pitch;
+  width_ = 2 * (frame + side) + laid_out.width;
+  height_ = 2 * (frame + above_below) + laid_out.height();
 }
 
 Note::~Note() = default;
