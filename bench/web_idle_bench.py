@@ -110,22 +110,33 @@ def renderers(browser):
 THREAD_GROUPS = ("main thread", "pool", "other")
 
 
-def run_times_ns(pid):
-    """The time the threads of the process have run so far, in nanoseconds, by group of
-    THREAD_GROUPS (threads that ended meanwhile are not counted); None once it has gone."""
-    times = dict.fromkeys(THREAD_GROUPS, 0)
+def thread_times_ns(pid):
+    """{thread id: (its name, the time it has run so far in nanoseconds)} of the process's
+    threads (those that end meanwhile are left out); None once the process has gone."""
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return None
+    times = {}
     for task in tasks:
         try:
             with open(f"/proc/{pid}/task/{task}/comm") as name:
                 comm = name.read()
             with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
-                spent = int(stat.read().split()[0])
+                times[task] = (comm, int(stat.read().split()[0]))
         except (OSError, ValueError, IndexError):
-            continue
+            pass
+    return times
+
+
+def run_times_ns(pid):
+    """The time the threads of the process have run so far, in nanoseconds, by group of
+    THREAD_GROUPS; None once it has gone."""
+    threads = thread_times_ns(pid)
+    if threads is None:
+        return None
+    times = dict.fromkeys(THREAD_GROUPS, 0)
+    for task, (comm, spent) in threads.items():
         group = ("main thread" if task == str(pid) else
                  "pool" if comm.startswith("ThreadPool") else "other")
         times[group] += spent
@@ -206,22 +217,9 @@ def page_renderer(browser, page, before):
 def pad_polling_ns(browser):
     """The time the browser's gamepad polling threads (Chromium polls pads, in the browser's
     own process, for as long as a page listens for one) have run so far, in nanoseconds."""
-    total = 0
-    for pid in descendants(browser.process.pid):
-        try:
-            tasks = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open(f"/proc/{pid}/task/{task}/comm") as name:
-                    if not name.read().startswith("Gamepad polling"):
-                        continue
-                with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
-                    total += int(stat.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                pass
-    return total
+    return sum(spent for pid in descendants(browser.process.pid)
+               for comm, spent in (thread_times_ns(pid) or {}).values()
+               if comm.startswith("Gamepad polling"))
 
 
 def measure(browser, site, scale, solution, settle_s, idle_s):

@@ -18,6 +18,7 @@ import unittest
 
 from support.game import (CLOCKWISE, COUNTERCLOCKWISE, DOWN, F1, F5, LEFT, QUIET, RIGHT, SKIN2,
                           UP, WINDOW_WIDTH, Game, GameTestCase, rendering, single, start_board)
+from support.realwindow import scheduled_runs
 from support.solver import shortest_solution
 from support.xsession import end_status, wait_for
 
@@ -26,15 +27,6 @@ PAD_WINDOW = os.environ.get("SWIVLET_PAD_WINDOW", "build/tests/e2e/swivlet_pad_w
 # SDL's names of the buttons that send each code.
 BUTTONS = {UP: "dpup", DOWN: "dpdown", LEFT: "dpleft", RIGHT: "dpright", CLOCKWISE: "a",
            COUNTERCLOCKWISE: "b", F5: "x"}
-
-
-def scheduled_runs(pid):
-    """How many times the process's threads have been put on a CPU so far."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-            total += int(schedstat.read().split()[2])
-    return total
 
 
 class PadGame(Game):

@@ -21,19 +21,11 @@ import unittest
 
 from support.game import (QUIET, SKIN1, GameTestCase, box_rendering, rendering, single,
                           start_board)
+from support.realwindow import scheduled_runs
 from support.solver import shortest_solution
 from support.xsession import end_status, settled_pixels, wait_for
 
 GAME = os.environ.get("SWIVLET", "build/swivlet")
-
-
-def scheduled_runs(pid):
-    """How many times the process's threads have been put on a CPU so far."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-            total += int(schedstat.read().split()[2])
-    return total
 
 
 def clock_now():

@@ -237,8 +237,17 @@ def elapsed(start):
 
 
 
-# The game's clock under real stops of the process: when its loop wakes, and the score its
-# score box shows.
+# How often the game's process wakes, and its clock under real stops of the process: when
+# its loop wakes, and the score its score box shows.
+
+def scheduled_runs(pid):
+    """How many times the process's threads have been put on a CPU so far."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+            total += int(schedstat.read().split()[2])
+    return total
+
 
 def thread_runs(pid):
     """How many times the process's main thread (its event loop) has been put on a CPU."""
