@@ -2,6 +2,7 @@
 #include "platform/core/gamepad.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -149,6 +150,13 @@ std::optional<Milliseconds> PadMapper::next_due() const {
   std::optional<Milliseconds> due = scramble_at_;
   if (repeating_) due = due ? std::min(*due, repeating_->next) : repeating_->next;
   return due;
+}
+
+int PadMapper::timeout(int timeout, Milliseconds now) const {
+  const auto due = next_due();
+  if (!due) return timeout;
+  const auto until = static_cast<int>(std::clamp<Milliseconds>(*due - now, 0, INT_MAX));
+  return timeout < 0 ? until : std::min(timeout, until);
 }
 
 void PadMapper::sent(Integer code) {

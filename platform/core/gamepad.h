@@ -66,6 +66,9 @@ class PadMapper {
   [[nodiscard]] std::vector<Integer> advance(Milliseconds now);
   // When advance() has something to give next; none while nothing is held that would.
   [[nodiscard]] std::optional<Milliseconds> next_due() const;
+  // A port's wait of `timeout` ms (-1: until an event) cut short, counted from `now`, to when
+  // advance() has something to give next.
+  [[nodiscard]] int timeout(int timeout, Milliseconds now) const;
 
   // A key the game has been sent (from the pad or the keyboard): the picture keys 1 … 4
   // tell the mapper which picture is shown.

@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -365,11 +364,7 @@ std::optional<Gamepads::Key> Gamepads::take(Milliseconds now) {
 }
 
 int Gamepads::timeout(int timeout, Milliseconds now) const {
-  if (!keys_.empty()) return 0;
-  const auto due = mapper_.next_due();
-  if (!due) return timeout;
-  const auto until = static_cast<int>(std::clamp<Milliseconds>(*due - now, 0, INT_MAX));
-  return timeout < 0 ? until : std::min(timeout, until);
+  return keys_.empty() ? mapper_.timeout(timeout, now) : 0;
 }
 
 void Gamepads::forget_held() {

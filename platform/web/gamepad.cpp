@@ -1,9 +1,7 @@
 // The page's gamepads as the game's keys.
 #include "platform/web/gamepad.h"
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -81,11 +79,7 @@ std::optional<PagePads::Key> PagePads::take(Milliseconds now) {
 
 int PagePads::timeout(int timeout, Milliseconds now) {
   pull();
-  if (!keys_.empty()) return 0;
-  const auto due = mapper_.next_due();
-  if (!due) return timeout;
-  const auto until = static_cast<int>(std::clamp<Milliseconds>(*due - now, 0, INT_MAX));
-  return timeout < 0 ? until : std::min(timeout, until);
+  return keys_.empty() ? mapper_.timeout(timeout, now) : 0;
 }
 
 void PagePads::forget_held() {
